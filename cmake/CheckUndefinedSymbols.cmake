@@ -1,0 +1,10 @@
+# Fails when `ldd -r` reports an unresolved symbol in MODULE.
+execute_process(COMMAND ldd -r "${MODULE}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ldd -r failed on ${MODULE}: ${err}")
+endif()
+string(FIND "${out}${err}" "undefined symbol" found)
+if(NOT found EQUAL -1)
+    message(FATAL_ERROR "Unresolved symbols in ${MODULE}:\n${out}${err}")
+endif()
+message(STATUS "${MODULE}: every symbol resolves")

@@ -1,0 +1,23 @@
+#include "support/TestEnvironment.h"
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+int main (int argc, char** argv)
+{
+    const auto home = vektest::isolateHome();
+    ::testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}

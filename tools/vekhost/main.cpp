@@ -1,0 +1,139 @@
+// vekhost: loads a VST3 bundle as a DAW does and reports on it, renders MIDI through it,
+// and saves or restores its state chunk. Test tooling for VEK.
+#include "vekhost/PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage:\n"
+                 "  vekhost info <bundle.vst3>\n"
+                 "  vekhost render <bundle.vst3> <out.wav> [--midi file.mid] [--rate Hz] [--block N]\n"
+                 "                 [--tail seconds] [--state chunk-file]\n"
+                 "  vekhost save-state <bundle.vst3> <chunk-file> [--restore chunk-file]\n";
+    return 2;
+}
+
+juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
+{
+    const auto index = args.indexOf (name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+}
+
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    if (! stream.openedOk() || ! midi.readFrom (stream))
+        return false;
+
+    midi.convertTimestampTicksToSeconds();
+    sequence.clear();
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        sequence.addSequence (*midi.getTrack (t), 0.0);
+    sequence.updateMatchedPairs();
+    return true;
+}
+
+juce::File argumentFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int run (const juce::StringArray& args)
+{
+    if (args.size() < 2)
+        return usage();
+
+    const auto command = args[0];
+    const auto bundle = argumentFile (args[1]);
+    const auto rate = option (args, "--rate", "48000").getDoubleValue();
+    const auto block = option (args, "--block", "512").getIntValue();
+
+    if (rate <= 0.0 || block <= 0)
+        return usage();
+
+    juce::String error;
+    auto plugin = vekhost::loadPlugin (bundle, rate, block, error);
+    if (plugin.instance == nullptr)
+    {
+        std::cerr << "could not load " << bundle.getFullPathName() << ": " << error << "\n";
+        return 1;
+    }
+
+    if (command == "info")
+    {
+        std::cout << vekhost::describe (plugin) << std::endl;
+        return 0;
+    }
+
+    if (command == "render" && args.size() >= 3)
+    {
+        const auto stateFile = option (args, "--state", {});
+        if (stateFile.isNotEmpty() && ! vekhost::restoreState (*plugin.instance, argumentFile (stateFile)))
+        {
+            std::cerr << "could not read state " << stateFile << "\n";
+            return 1;
+        }
+
+        auto sequence = vekhost::demoPhrase();
+        const auto midiPath = option (args, "--midi", {});
+        if (midiPath.isNotEmpty() && ! readMidiFile (argumentFile (midiPath), sequence))
+        {
+            std::cerr << "could not read MIDI file " << midiPath << "\n";
+            return 1;
+        }
+
+        const auto tail = option (args, "--tail", "2").getDoubleValue();
+        const auto result = vekhost::render (*plugin.instance, sequence, rate, block, tail);
+        const auto out = argumentFile (args[2]);
+
+        if (! vekhost::writeWav (out, result.audio, rate))
+        {
+            std::cerr << "could not write " << out.getFullPathName() << "\n";
+            return 1;
+        }
+
+        std::cout << "wrote " << out.getFullPathName() << " (" << result.audio.getNumSamples() << " samples)\n";
+        for (size_t ch = 0; ch < result.channels.size(); ++ch)
+            std::cout << "channel " << ch << ": peak " << result.channels[ch].peak << " rms "
+                      << result.channels[ch].rms << (result.channels[ch].allFinite ? "" : " NON-FINITE") << "\n";
+        return 0;
+    }
+
+    if (command == "save-state" && args.size() >= 3)
+    {
+        const auto restoreFrom = option (args, "--restore", {});
+        if (restoreFrom.isNotEmpty() && ! vekhost::restoreState (*plugin.instance, argumentFile (restoreFrom)))
+        {
+            std::cerr << "could not read state " << restoreFrom << "\n";
+            return 1;
+        }
+
+        const auto out = argumentFile (args[2]);
+        if (! vekhost::saveState (*plugin.instance, out))
+        {
+            std::cerr << "could not write " << out.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << "saved state to " << out.getFullPathName() << "\n";
+        return 0;
+    }
+
+    return usage();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto result = run (args);
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}
