@@ -1,0 +1,31 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+// Lets any thread, the audio thread included, hand off diagnostic text without touching a file:
+// log() only appends under a short lock and wakes the background thread, which takes the whole
+// pending list in one step and drops it.
+class ThreadSafeLogger : public juce::Thread
+{
+public:
+    ThreadSafeLogger();
+    ~ThreadSafeLogger() override;
+
+    void log (const juce::String& message);
+    void run() override;
+
+    // Messages logged but not yet taken by the background thread.
+    size_t getNumPendingMessages() const;
+
+private:
+    juce::CriticalSection pendingLock;
+    std::vector<juce::String> pendingMessages;
+    juce::WaitableEvent messageEvent;
+
+    static constexpr size_t reservedMessages = 128;
+    static constexpr int wakeIntervalMs = 100;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeLogger)
+};
