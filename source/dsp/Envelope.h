@@ -1,0 +1,162 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+namespace envelope_detail
+{
+// Absolute tolerance: the smallest normal value; relative tolerance: the machine epsilon.
+template <typename T>
+bool approximatelyEqual (T a, T b) noexcept
+{
+    if (!(std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const T difference = std::abs (a - b);
+    return difference <= std::numeric_limits<T>::min()
+           || difference <= std::numeric_limits<T>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+// Linear ramp towards a target over a fixed number of steps. Equal targets (within a relative
+// epsilon) leave a ramp in progress alone.
+template <typename T>
+class LinearSmoother
+{
+public:
+    void reset (int numSteps) noexcept
+    {
+        stepsToTarget = numSteps;
+        setCurrentAndTargetValue (target);
+    }
+
+    void setCurrentAndTargetValue (T value) noexcept
+    {
+        current = target = value;
+        countdown = 0;
+    }
+
+    void setTargetValue (T value) noexcept
+    {
+        if (approximatelyEqual (value, target))
+            return;
+
+        if (stepsToTarget <= 0)
+        {
+            setCurrentAndTargetValue (value);
+            return;
+        }
+
+        target = value;
+        countdown = stepsToTarget;
+        step = (target - current) / static_cast<T> (countdown);
+    }
+
+    T getNextValue() noexcept
+    {
+        if (countdown <= 0)
+            return target;
+
+        --countdown;
+        current = countdown > 0 ? current + step : target;
+        return current;
+    }
+
+    T getCurrentValue() const noexcept { return current; }
+    T getTargetValue() const noexcept { return target; }
+    bool isSmoothing() const noexcept { return countdown > 0; }
+
+private:
+    T current {};
+    T target {};
+    int countdown = 0;
+    T step {};
+    int stepsToTarget = 0;
+};
+} // namespace envelope_detail
+
+// Attack-hold-decay-sustain-release envelope with one curve setting that bends every segment.
+// Each segment runs from its start level towards its target as (1 + ratio)(1 - c^n) and ends
+// after exactly its set time whatever the curve. Computes in Internal precision, returns Value.
+template <typename Value, typename Internal>
+class Envelope
+{
+public:
+    enum eEnvStage : int32_t
+    {
+        Attack = 0,
+        Hold = 1,
+        Decay = 2,
+        Sustain = 3,
+        Release = 4,
+        Idle = 5
+    };
+
+    Envelope() = default;
+
+    void SetSampleRate (Internal newSampleRate);
+    void SetAttackTime (Internal seconds);
+    void SetHoldTime (Internal seconds);
+    void SetDecayTime (Internal seconds);
+    void SetReleaseTime (Internal seconds);
+    void SetSustain (Internal level);
+    void SetContinuousCurve (Internal curve);
+    void SetReleaseFollowsDecay (bool follows);
+
+    void NoteOn();
+    void NoteOff();
+    void Reset();
+
+    // Moves the output without changing the stage; a following NoteOn rises from here.
+    void SetOutput (Internal value) noexcept { output = value; }
+
+    Value GetNextValue();
+
+    Internal GetOutput() const noexcept { return output; }
+    eEnvStage GetStage() const noexcept { return stage; }
+    Internal GetRatio() const noexcept { return ratio; }
+    Internal GetSampleRate() const noexcept { return sampleRate; }
+    Internal GetSustainLevel() const noexcept { return levels[Sustain]; }
+    Internal GetCoefficient (eEnvStage segment) const noexcept { return coefficients[segment]; }
+
+    static Internal curveToRatio (Internal curve) noexcept;
+
+    // Called from GetNextValue with the stage that was just left; may change the envelope.
+    std::function<void (eEnvStage)> onStageChange;
+
+private:
+    void applyPendingCurve();
+    void setRatio (Internal newRatio);
+    void recomputeCoefficients();
+    void recomputeAttack();
+    void recomputeDecay();
+    void recomputeRelease();
+    Internal coefficientFor (Internal seconds) const;
+    void advanceSegment();
+    void enterNextStage();
+
+    Internal sampleRate = 48000.0;
+    Internal output = 0.0;
+    bool releaseFollowsDecay = false;
+    Internal ratio = 0.05599998998642027;
+    Internal attackTime = 0.20000000298023224;
+    Internal holdTime = 0.0;
+    Internal decayTime = 0.5;
+    Internal releaseTime = 0.5;
+    eEnvStage stage = Idle;
+    eEnvStage reportedStage = Idle;
+    Internal multiplier = 1.0;
+    uint32_t holdSamples = 0;
+    uint32_t holdCounter = 0;
+    Internal coefficients[5] { 0.9996941205511709, 0.0, 0.9998776369893447, 0.0, 0.9998776369893447 };
+    Internal spans[5] { 1.0, 0.0, -1.0, 0.0, -0.0 };
+    Internal levels[6] { 0.0, 1.0, 1.0, 0.0, 0.0, 0.0 };
+    envelope_detail::LinearSmoother<Internal> sustainSmoother;
+    Internal sustain = 0.0;
+    Internal appliedCurve = 0.800000011920929;
+    Internal requestedCurve = 0.800000011920929;
+};
+
+extern template class Envelope<float, double>;
