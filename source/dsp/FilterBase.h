@@ -1,0 +1,56 @@
+#pragma once
+
+#include "modulation/ModulatableModule.h"
+
+#include <JuceHeader.h>
+
+#include <atomic>
+
+// The filters a voice can play. The filter-type parameter offers only the first three; the
+// Polyvoks filter is reachable through the voice's setFilterType alone.
+enum eFilterType : int
+{
+    FilterTypeLadder = 0,
+    FilterTypeXpander = 1,
+    FilterTypeWestCoast = 2,
+    FilterTypePolyvoks = 3
+};
+
+// What a voice needs of its current filter. A filter whose context is bypassed, or whose `enabled`
+// flag is false, leaves the block unchanged; each filter decides what it keeps advancing meanwhile.
+class FilterBase : public ModulatableModule, public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    ~FilterBase() override = default;
+
+    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void process (const juce::dsp::ProcessContextReplacing<float>& context) = 0;
+    virtual void reset() = 0;
+
+    virtual void setCutoffFrequency (float frequency) = 0;
+    virtual void setResonance (float resonance) = 0;
+    virtual void setDrive (float drive) = 0;
+    virtual void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled; }
+
+    virtual void noteOn (int note, float velocity, float pitchBend) = 0;
+    virtual void noteOff (float velocity, bool allowTailOff) = 0;
+    virtual void stopNote (float velocity, bool allowTailOff) { juce::ignoreUnused (velocity, allowTailOff); }
+
+    // Both write the pitch offset that keyboard tracking reads (in semitones).
+    virtual void setPitchBendValue (float semitones) = 0;
+    // The fractional MIDI note number the voice is playing now.
+    virtual void setVirtualMidiNote (float note) = 0;
+    virtual void setKeyboardTracking (float amount) = 0;
+
+    virtual juce::String getFilterTypeName() const = 0;
+    virtual bool supportsResonance() const { return true; }
+    virtual bool supportsDrive() const { return false; }
+    virtual bool supportsKeyboardTracking() const { return true; }
+    virtual int getLatency() const = 0;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override = 0;
+
+    // The voice never changes it; the flag exists so that a filter can be switched off as a whole.
+    std::atomic<bool> enabled { true };
+    float pitchOffset = 0.0f;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+
+// The oscillators a voice can play. The oscillator-type parameter offers only the first two;
+// the noise oscillator is reachable through the voice's setOscType alone.
+enum eOscType : int
+{
+    OscTypeVEKsc = 0,
+    OscTypeVPS = 1,
+    OscTypeNoise = 2
+};
+
+// What a voice needs of its current oscillator. Oscillators are members of their voice and are
+// never deleted through this interface, hence the protected, non-virtual destructor.
+class OscBase
+{
+public:
+    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void noteOn (int note, float velocity, float pitchBend) = 0;
+    virtual void stopNote (float velocity, bool allowTailOff) = 0;
+
+    // Replaces the context's block with the oscillator's signal. A bypassed context still
+    // advances the oscillator; each oscillator documents what it writes meanwhile.
+    virtual void process (const juce::dsp::ProcessContextReplacing<float>& context) = 0;
+
+    // Tunes to the fractional MIDI note number note + fraction.
+    virtual void SetFreq (int note, float fraction) = 0;
+    virtual void SetPitchBendValue (float semitones) = 0;
+
+    // The display focus decides which voice the editor's oscillator views follow. It can be moved
+    // from the parameter thread as well as the audio thread, hence the atomic.
+    virtual void setFocus (bool shouldHaveFocus) { focus.store (shouldHaveFocus, std::memory_order_relaxed); }
+    virtual bool hasFocus() { return focus.load (std::memory_order_relaxed); }
+
+    // Called each time the oscillator becomes the voice's current one.
+    virtual void setActive() {}
+
+protected:
+    OscBase() = default;
+    ~OscBase() = default;
+
+    std::atomic<bool> focus { false };
+};
