@@ -1,0 +1,289 @@
+#include "dsp/ladder.h"
+
+#include "parameters/ParameterConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float oneTwelfth = 0.083333336f;
+constexpr float minimumCutoff = 40.0f;
+constexpr float maximumKeytrackedCutoff = 16000.0f;
+constexpr float maximumControlCutoff = 35000.0f;
+constexpr float contourRange = 20000.0f;
+constexpr float minimumContourTime = 0.001f;
+} // namespace
+
+Ladder::Ladder()
+    : cores (new LadderParams<float>())
+{
+    targetIndices.fill (-1);
+
+    // The contour falls back with its decay time: the release follows the decay.
+    contour.SetReleaseFollowsDecay (true);
+    contour.SetSampleRate (48000.0);
+    contour.SetAttackTime (0.2);
+    contour.SetDecayTime (0.5);
+    contour.SetReleaseTime (0.5);
+    contour.SetSustain (0.0);
+}
+
+Ladder::~Ladder() = default;
+
+float Ladder::tuneFor (float controlCutoff, float rate) noexcept
+{
+    const auto f = controlCutoff / (rate * 0.5f);
+    const auto polynomial = f * f * (1.873f * f + 0.4955f) + (-0.649f * f + 0.9988f);
+    return (1.0f - std::exp (-3.1415927f * f * polynomial)) / LadderParams<float>::thermalScale;
+}
+
+float Ladder::compensationFor (float controlCutoff, float rate) noexcept
+{
+    const auto f = controlCutoff / (rate * 0.5f);
+    return f * f * -3.9364f + (1.8409f * f + 0.9968f);
+}
+
+void Ladder::setupModulation()
+{
+    cacheParameterIndex (LADDER_FREQ, targetIndices[cutoffParameter]);
+    cacheParameterIndex (LADDER_RES, targetIndices[resonanceParameter]);
+    cacheParameterIndex (LADDER_DRIVE, targetIndices[driveParameter]);
+    cacheParameterIndex (LADDER_KEYTRACK, targetIndices[keyTrackingParameter]);
+    cacheParameterIndex (CONTOUR_AMOUNT, targetIndices[contourAmountParameter]);
+    cacheParameterIndex (CONTOUR_ATTACK, targetIndices[contourAttackParameter]);
+    cacheParameterIndex (CONTOUR_DECAY, targetIndices[contourDecayParameter]);
+    cacheParameterIndex (CONTOUR_SUSTAIN, targetIndices[contourSustainParameter]);
+}
+
+void Ladder::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID.contains (LADDER_FREQ))
+        cutoff.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (LADDER_RES))
+        resonanceTarget.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (LADDER_DRIVE))
+        driveTarget.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (LADDER_KEYTRACK))
+        keyTracking.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (CONTOUR_AMOUNT))
+        contourAmountTarget.store (newValue, std::memory_order_relaxed);
+
+    if (parameterID.contains (CONTOUR_ATTACK))
+        contourAttack.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (CONTOUR_DECAY))
+        contourDecay.store (newValue, std::memory_order_relaxed);
+    else if (parameterID.contains (CONTOUR_SUSTAIN))
+        contourSustain.store (newValue, std::memory_order_relaxed);
+}
+
+void Ladder::setCutoffFrequency (float frequency)
+{
+    cutoff.store (std::clamp (frequency, minimumCutoff, maximumKeytrackedCutoff), std::memory_order_relaxed);
+    retargetCutoff();
+}
+
+void Ladder::setResonance (float resonance)
+{
+    resonanceTarget.store (std::clamp (resonance, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
+void Ladder::setDrive (float drive) { driveTarget.store (std::clamp (drive, 0.0f, 10.0f), std::memory_order_relaxed); }
+
+void Ladder::setKeyboardTracking (float amount)
+{
+    keyTracking.store (std::clamp (amount, 0.0f, 2.0f), std::memory_order_relaxed);
+    retargetCutoff();
+}
+
+void Ladder::setPitchBendValue (float semitones)
+{
+    pitchOffset = semitones;
+    retargetCutoff();
+}
+
+void Ladder::setVirtualMidiNote (float note)
+{
+    const auto whole = std::trunc (note);
+    noteOffset = static_cast<int> (whole) - 60;
+    pitchOffset = note - whole;
+    retargetCutoff();
+}
+
+void Ladder::noteOn (int, float, float pitchBend)
+{
+    contour.NoteOn();
+    pitchOffset = pitchBend;
+}
+
+void Ladder::noteOff (float, bool) { contour.NoteOff(); }
+
+void Ladder::retargetCutoff() noexcept
+{
+    const auto tracking = keyTracking.load (std::memory_order_relaxed);
+    const auto base = cutoff.load (std::memory_order_relaxed);
+    const auto shifted = base * std::exp2 (tracking * oneTwelfth * (pitchOffset + static_cast<float> (noteOffset)));
+    setRampTarget (cutoffRamp, std::clamp (shifted, minimumCutoff, maximumKeytrackedCutoff));
+}
+
+void Ladder::applyPendingTargets() noexcept
+{
+    setRampTarget (resonanceRamp, resonanceTarget.load (std::memory_order_relaxed));
+    setRampTarget (driveRamp, driveTarget.load (std::memory_order_relaxed));
+    setRampTarget (contourAmountRamp, contourAmountTarget.load (std::memory_order_relaxed));
+}
+
+void Ladder::pickUpCutoffAndTracking() noexcept
+{
+    const auto base = cutoff.load (std::memory_order_relaxed);
+    const auto tracking = keyTracking.load (std::memory_order_relaxed);
+
+    if (base != cutoffSeen || tracking != keyTrackingSeen)
+    {
+        cutoffSeen = base;
+        keyTrackingSeen = tracking;
+        retargetCutoff();
+    }
+}
+
+// The contour's times follow their modulated values at the block's first sample.
+void Ladder::applyContourTimes() noexcept
+{
+    const auto attack = getModulatedParameter (
+        targetIndices[contourAttackParameter], contourAttack.load (std::memory_order_relaxed), 0);
+    const auto decay =
+        getModulatedParameter (targetIndices[contourDecayParameter], contourDecay.load (std::memory_order_relaxed), 0);
+    const auto sustain = getModulatedParameter (
+        targetIndices[contourSustainParameter], contourSustain.load (std::memory_order_relaxed), 0);
+
+    // Shorter than a millisecond would give undefined coefficients.
+    if (attack != appliedAttack)
+    {
+        appliedAttack = attack;
+        contour.SetAttackTime (std::max (attack, minimumContourTime));
+    }
+
+    if (decay != appliedDecay)
+    {
+        appliedDecay = decay;
+        contour.SetDecayTime (std::max (decay, minimumContourTime));
+    }
+
+    if (sustain != appliedSustain)
+    {
+        appliedSustain = sustain;
+        contour.SetSustain (std::clamp (sustain, 0.0f, 1.0f));
+    }
+}
+
+void Ladder::updateTuning (float controlCutoff) noexcept
+{
+    if (controlCutoff == lastControlCutoff)
+        return;
+
+    lastControlCutoff = controlCutoff;
+    tune = tuneFor (controlCutoff, sampleRate);
+    compensation = compensationFor (controlCutoff, sampleRate);
+}
+
+void Ladder::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    applyPendingTargets();
+    pickUpCutoffAndTracking();
+
+    lastControlCutoff = noControlCutoff;
+    sampleRate = static_cast<float> (spec.sampleRate);
+    contour.SetSampleRate (static_cast<double> (sampleRate));
+
+    const auto rampLength = linearRampLength (spec.sampleRate);
+    for (auto* ramp : { &cutoffRamp, &resonanceRamp, &driveRamp, &contourAmountRamp })
+        ramp->reset (rampLength);
+
+    updateTuning (std::min (sampleRate * 0.25f, cutoffRamp.getTargetValue()));
+    feedback = 4.0f * resonanceRamp.getTargetValue() * compensation;
+
+    cores.prepare (spec);
+    cores.state->resize (static_cast<size_t> (spec.maximumBlockSize));
+}
+
+void Ladder::reset() { cores.reset(); }
+
+void Ladder::skipBlock (int numSamples) noexcept
+{
+    for (auto* ramp : { &cutoffRamp, &resonanceRamp, &driveRamp, &contourAmountRamp })
+        ramp->skip (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        contour.GetNextValue();
+
+    cores.reset();
+}
+
+void Ladder::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = static_cast<int> (context.getOutputBlock().getNumSamples());
+
+    applyPendingTargets();
+
+    if (context.isBypassed || !enabled.load (std::memory_order_relaxed))
+    {
+        skipBlock (numSamples);
+        return;
+    }
+
+    pickUpCutoffAndTracking();
+    applyContourTimes();
+
+    // A block longer than the prepared one is filtered in prepared-size pieces.
+    const auto chunk = static_cast<int> (cores.state->tune.size());
+    if (chunk == 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const auto count = std::min (chunk, numSamples - start);
+        computeControls (start, count);
+        cores.process (context, static_cast<size_t> (start), static_cast<size_t> (count));
+    }
+}
+
+void Ladder::computeControls (int firstSample, int numSamples) noexcept
+{
+    auto& params = *cores.state;
+    const auto keyOffset = pitchOffset + static_cast<float> (noteOffset);
+    const auto quarterRate = sampleRate * 0.25f;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto i = firstSample + j;
+        const auto smoothedCutoff = cutoffRamp.getNextValue();
+        const auto smoothedResonance = resonanceRamp.getNextValue();
+        const auto smoothedDrive = driveRamp.getNextValue();
+        const auto e = contour.GetNextValue();
+        const auto smoothedAmount = contourAmountRamp.getNextValue();
+
+        const auto k0 = keyTracking.load (std::memory_order_relaxed);
+        const auto c = getModulatedParameter (targetIndices[cutoffParameter], smoothedCutoff, i);
+        const auto r = getModulatedParameter (targetIndices[resonanceParameter], smoothedResonance, i);
+        const auto d = getModulatedParameter (targetIndices[driveParameter], smoothedDrive, i);
+        const auto k1 = getModulatedParameter (targetIndices[keyTrackingParameter], k0, i);
+        const auto a = getModulatedParameter (targetIndices[contourAmountParameter], smoothedAmount, i);
+
+        const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
+
+        // Modulated key tracking bends the already keytracked cutoff by the difference only.
+        const auto trackingBend = k1 != k0 ? std::exp2 ((k1 - k0) * oneTwelfth * keyOffset) : 1.0f;
+        auto controlCutoff = c * trackingBend + e * contourRange * a;
+        controlCutoff = controlCutoff < minimumCutoff ? minimumCutoff : std::min (controlCutoff, maximumControlCutoff);
+        controlCutoff = std::min (controlCutoff, quarterRate);
+
+        updateTuning (controlCutoff);
+        feedback = compensation * (r < 0.0f ? 0.0f : std::min (r, 1.0f) * 4.0f);
+
+        const auto index = static_cast<size_t> (j);
+        params.tune[index] = tune;
+        params.feedback[index] = feedback;
+        params.drive[index] = drive;
+    }
+}
