@@ -1,0 +1,49 @@
+#include "presets/PresetFileIO.h"
+
+#include "services/SafeFileWriter.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace presetio
+{
+juce::ValueTree readTree (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return {};
+
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return {};
+
+    return juce::ValueTree::fromXml (*xml);
+}
+
+bool writeTree (const juce::File& file, const juce::ValueTree& tree)
+{
+    if (file == juce::File() || !tree.isValid())
+        return false;
+
+    const auto xml = tree.createXml();
+    return xml != nullptr && safefile::replaceWithXml (file, *xml);
+}
+
+juce::File fileFromFullPath (const juce::String& path)
+{
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+        return {};
+
+    return juce::File (path);
+}
+
+int leadingInteger (const juce::String& text)
+{
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+    return static_cast<int> (juce::jlimit<long> (INT_MIN, INT_MAX, value));
+}
+
+juce::String parameterIdOfTarget (const juce::String& targetId)
+{
+    return targetId.upToFirstOccurrenceOf ("@", false, false);
+}
+} // namespace presetio
