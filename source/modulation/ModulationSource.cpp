@@ -1,0 +1,209 @@
+#include "modulation/ModulationSource.h"
+
+#include "modulation/ModulationContext.h"
+
+#include "services/VEKSingleton.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int initialBufferSize = 512;
+constexpr double defaultSampleRate = 44100.0;
+constexpr double defaultVisualizationInterval = 367.5;
+} // namespace
+
+ModulationSource::ModulationSource (const juce::String& sourceId, int outputs, int)
+    : heldValues ((size_t) std::max (0, outputs), 0.0f)
+    , currentValues ((size_t) std::max (0, outputs), 0.0f)
+    , id (sourceId)
+    , numOutputs (std::max (0, outputs))
+    , outputBuffers ((size_t) numOutputs, std::vector<float> ((size_t) initialBufferSize, 0.0f))
+    , outputMatrixIndices ((size_t) numOutputs, -1)
+    , scratchValues ((size_t) numOutputs, 0.0f)
+{
+}
+
+ModulationSource::~ModulationSource() = default;
+
+const float* ModulationSource::getOutputBuffer() const
+{
+    return (numOutputs > 0 && !outputBuffers.empty()) ? outputBuffers.front().data() : nullptr;
+}
+
+int ModulationSource::getOutputIndex() const
+{
+    return (numOutputs > 0 && !outputMatrixIndices.empty()) ? outputMatrixIndices.front() : -1;
+}
+
+int ModulationSource::getBufferSize() const
+{
+    return (numOutputs > 0 && !outputBuffers.empty()) ? (int) outputBuffers.front().size() : 0;
+}
+
+juce::String ModulationSource::getId() const { return id; }
+
+double ModulationSource::getModulationSampleRate() const { return modulationRate; }
+
+double ModulationSource::modulationSampleRateSetting()
+{
+    return (double) VEKSingleton::get()->config.modulationSampleRate.load();
+}
+
+void ModulationSource::prepare (int blockSize, double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    modulationRate = std::min (sampleRate * 0.1, modulationSampleRateSetting());
+    rateCounter = 0.0;
+    visualizationCounter = 0.0;
+    visualizationInterval =
+        (sampleRate > 0.0 && visualizationRate > 0.0) ? sampleRate / visualizationRate : defaultVisualizationInterval;
+
+    for (auto& buffer : outputBuffers)
+        buffer.resize ((size_t) std::max (0, blockSize), 0.0f);
+
+    heldValues.resize ((size_t) numOutputs, 0.0f);
+    currentValues.resize ((size_t) numOutputs, 0.0f);
+    scratchValues.resize ((size_t) numOutputs, 0.0f);
+}
+
+void ModulationSource::process (int numSamples)
+{
+    if (modulationRate > 0.0 && modulationRate < sampleRate)
+        processRateLimited (numSamples);
+    else
+        processFullRate (numSamples);
+
+    copyOutputsToMatrix (numSamples);
+}
+
+void ModulationSource::copyOutputsToMatrix (int numSamples)
+{
+    auto* matrix = context != nullptr ? context->getMatrix() : nullptr;
+    if (matrix == nullptr)
+        return;
+
+    for (int k = 0; k < numOutputs; ++k)
+    {
+        if ((size_t) k >= outputMatrixIndices.size() || (size_t) k >= outputBuffers.size())
+            continue;
+
+        const int matrixIndex = outputMatrixIndices[(size_t) k];
+        const auto& buffer = outputBuffers[(size_t) k];
+        const int count = std::min (numSamples, (int) buffer.size());
+        if (matrixIndex >= 0 && count > 0)
+            matrix->updateSourceBuffer (matrixIndex, buffer.data(), count, 0);
+    }
+}
+
+void ModulationSource::storeSample (int sampleIndex, const float* values)
+{
+    // A block longer than the prepared one keeps its timing, but only the prepared samples are stored.
+    for (int k = 0; k < numOutputs; ++k)
+    {
+        auto& buffer = outputBuffers[(size_t) k];
+        if ((size_t) sampleIndex < buffer.size())
+            buffer[(size_t) sampleIndex] = values[k];
+    }
+}
+
+void ModulationSource::advanceVisualization (const float* values)
+{
+    if (visualizationEnabled && visualizationCounter >= visualizationInterval)
+    {
+        visualizationCounter -= visualizationInterval;
+        writeVisualizationData (values);
+    }
+}
+
+void ModulationSource::processFullRate (int numSamples)
+{
+    scratchValues.resize ((size_t) numOutputs, 0.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        visualizationCounter += 1.0;
+        processOneSample (scratchValues.data(), i);
+        storeSample (i, scratchValues.data());
+        advanceVisualization (scratchValues.data());
+    }
+}
+
+void ModulationSource::processRateLimited (int numSamples)
+{
+    scratchValues.resize ((size_t) numOutputs, 0.0f);
+    heldValues.resize ((size_t) numOutputs, 0.0f);
+    currentValues.resize ((size_t) numOutputs, 0.0f);
+
+    const double ratio = sampleRate / modulationRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        rateCounter += 1.0;
+        visualizationCounter += 1.0;
+
+        if (rateCounter >= ratio)
+        {
+            rateCounter -= ratio;
+            processOneSample (scratchValues.data(), i);
+            std::copy (scratchValues.begin(), scratchValues.end(), heldValues.begin());
+        }
+
+        storeSample (i, heldValues.data());
+        advanceVisualization (heldValues.data());
+    }
+}
+
+bool ModulationSource::shouldUpdateModulationThisSample (double callerSampleRate)
+{
+    if (modulationRate > 0.0 && modulationRate < callerSampleRate)
+    {
+        rateCounter += 1.0;
+        const double ratio = callerSampleRate / modulationRate;
+        if (rateCounter >= ratio)
+        {
+            rateCounter -= ratio;
+            return true;
+        }
+        return false;
+    }
+
+    return true;
+}
+
+void ModulationSource::processSingleSample (double callerSampleRate, int sampleIndex)
+{
+    heldValues.resize ((size_t) numOutputs, 0.0f);
+    currentValues.resize ((size_t) numOutputs, 0.0f);
+    visualizationCounter += 1.0;
+
+    if (shouldUpdateModulationThisSample (callerSampleRate))
+    {
+        processOneSample (currentValues.data(), sampleIndex);
+        std::copy (currentValues.begin(), currentValues.end(), heldValues.begin());
+    }
+    else
+    {
+        std::copy (heldValues.begin(), heldValues.end(), currentValues.begin());
+    }
+
+    advanceVisualization (heldValues.data());
+}
+
+float ModulationSource::processOneSample (int sampleIndex)
+{
+    scratchValues.resize ((size_t) numOutputs, 0.0f);
+    if (numOutputs <= 0)
+        return 0.0f;
+
+    processOneSample (scratchValues.data(), sampleIndex);
+    return scratchValues.front();
+}
+
+bool ModulationSource::prefersSingleSampleMode() const { return false; }
+
+bool ModulationSource::requiresImmediateResponse() const { return false; }
+
+void ModulationSource::writeVisualizationData (const float*) {}
+
+juce::String ModulationSource::getOutputId (int output) const { return id + "#" + juce::String (output); }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+class ModulationContext;
+struct SharedDataObject;
+
+// Marker interface of everything that provides modulation.
+class IModulationProvider
+{
+public:
+    virtual ~IModulationProvider() = default;
+};
+
+// Base of every modulator. A derived class computes one new value per output (processOneSample);
+// the base runs that at the modulation rate, holds each value until the next update (sample and
+// hold), fills one block-length buffer per output, copies the buffers into its context's matrix and
+// paces the display writes to 120 per second.
+//
+// The output buffers hold as many samples as the last prepare asked for (512 before any prepare);
+// a longer block is still timed correctly, but samples past the buffer are not written.
+class ModulationSource : public IModulationProvider
+{
+public:
+    ModulationSource (const juce::String& id, int numOutputs, int unused = 0);
+    ~ModulationSource() override;
+
+    virtual const float* getOutputBuffer() const;
+    virtual int getOutputIndex() const;
+    virtual int getBufferSize() const;
+    virtual juce::String getId() const;
+    virtual double getModulationSampleRate() const;
+    virtual void prepare (int blockSize, double newSampleRate);
+    virtual void process (int numSamples);
+    virtual void processSingleSample (double callerSampleRate, int sampleIndex);
+    virtual bool prefersSingleSampleMode() const;
+    // Derived classes write one new value per output into outputs[0 .. numOutputs - 1].
+    virtual void processOneSample (float* outputs, int sampleIndex) = 0;
+    // Computes one step into scratchValues and returns output 0's value.
+    virtual float processOneSample (int sampleIndex);
+    virtual bool requiresImmediateResponse() const;
+    // Derived classes push values[0 .. numOutputs - 1] to the editor's displays.
+    virtual void writeVisualizationData (const float* values);
+    virtual bool shouldUpdateModulationThisSample (double callerSampleRate);
+    virtual void processFullRate (int numSamples);
+    virtual void processRateLimited (int numSamples);
+
+    // "<id>#<output>", for example "MLFO1@3#1".
+    juce::String getOutputId (int output) const;
+    int getNumOutputs() const noexcept { return numOutputs; }
+    int getVoiceIndex() const noexcept { return voiceIndex; }
+    ModulationContext* getContext() const noexcept { return context; }
+
+    // The `MODULATION_SAMPLE_RATE` setting as prepare reads it.
+    static double modulationSampleRateSetting();
+
+    // Shared with the context and the processor, which set context, voiceIndex, outputMatrixIndices,
+    // sharedData and visualizationEnabled during registration.
+    double modulationRate = 512.0;
+    std::vector<float> heldValues;
+    std::vector<float> currentValues;
+    double sampleRate = 44100.0;
+    double rateCounter = 0.0;
+    juce::String id;
+    int numOutputs = 0;
+    int voiceIndex = -1;
+    std::vector<std::vector<float>> outputBuffers;
+    std::vector<int> outputMatrixIndices;
+    ModulationContext* context = nullptr;
+    SharedDataObject* sharedData = nullptr;
+    bool visualizationEnabled = false;
+    double visualizationCounter = 0.0;
+    double visualizationRate = 120.0;
+    double visualizationInterval = 367.5;
+    std::vector<float> scratchValues;
+
+private:
+    void advanceVisualization (const float* values);
+    void storeSample (int sampleIndex, const float* values);
+    void copyOutputsToMatrix (int numSamples);
+};
