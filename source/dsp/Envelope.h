@@ -1,81 +1,12 @@
 #pragma once
 
+#include "dsp/LinearSmoother.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
-
-namespace envelope_detail
-{
-// Absolute tolerance: the smallest normal value; relative tolerance: the machine epsilon.
-template <typename T>
-bool approximatelyEqual (T a, T b) noexcept
-{
-    if (!(std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const T difference = std::abs (a - b);
-    return difference <= std::numeric_limits<T>::min()
-           || difference <= std::numeric_limits<T>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
-// Linear ramp towards a target over a fixed number of steps. Equal targets (within a relative
-// epsilon) leave a ramp in progress alone.
-template <typename T>
-class LinearSmoother
-{
-public:
-    void reset (int numSteps) noexcept
-    {
-        stepsToTarget = numSteps;
-        setCurrentAndTargetValue (target);
-    }
-
-    void setCurrentAndTargetValue (T value) noexcept
-    {
-        current = target = value;
-        countdown = 0;
-    }
-
-    void setTargetValue (T value) noexcept
-    {
-        if (approximatelyEqual (value, target))
-            return;
-
-        if (stepsToTarget <= 0)
-        {
-            setCurrentAndTargetValue (value);
-            return;
-        }
-
-        target = value;
-        countdown = stepsToTarget;
-        step = (target - current) / static_cast<T> (countdown);
-    }
-
-    T getNextValue() noexcept
-    {
-        if (countdown <= 0)
-            return target;
-
-        --countdown;
-        current = countdown > 0 ? current + step : target;
-        return current;
-    }
-
-    T getCurrentValue() const noexcept { return current; }
-    T getTargetValue() const noexcept { return target; }
-    bool isSmoothing() const noexcept { return countdown > 0; }
-
-private:
-    T current {};
-    T target {};
-    int countdown = 0;
-    T step {};
-    int stepsToTarget = 0;
-};
-} // namespace envelope_detail
 
 // Attack-hold-decay-sustain-release envelope with one curve setting that bends every segment.
 // Each segment runs from its start level towards its target as (1 + ratio)(1 - c^n) and ends
@@ -153,7 +84,7 @@ private:
     Internal coefficients[5] { 0.9996941205511709, 0.0, 0.9998776369893447, 0.0, 0.9998776369893447 };
     Internal spans[5] { 1.0, 0.0, -1.0, 0.0, -0.0 };
     Internal levels[6] { 0.0, 1.0, 1.0, 0.0, 0.0, 0.0 };
-    envelope_detail::LinearSmoother<Internal> sustainSmoother;
+    smoothing::LinearSmoother<Internal> sustainSmoother;
     Internal sustain = 0.0;
     Internal appliedCurve = 0.800000011920929;
     Internal requestedCurve = 0.800000011920929;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "dsp/LinearSmoother.h"
+
 #include <JuceHeader.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // The linear parameter ramp the DSP modules share.
 using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -18,18 +19,9 @@ inline int linearRampLength (double sampleRate) noexcept
     return product > 0.0 ? static_cast<int> (std::floor (product)) : 0;
 }
 
-// Equal within the smallest normal value or within one epsilon relative to the larger magnitude.
 // JUCE 7's SmoothedValue ignores only exactly equal targets; the ramps here ignore near-equal ones,
 // so a target that merely re-rounds does not restart a ramp in progress.
-inline bool rampTargetsMatch (float a, float b) noexcept
-{
-    if (!(std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
+inline bool rampTargetsMatch (float a, float b) noexcept { return smoothing::approximatelyEqual (a, b); }
 
 inline void setRampTarget (LinearRamp& ramp, float target) noexcept
 {

@@ -28,23 +28,17 @@ void NoiseOsc::setupModulation() { cacheParameterIndex (NOISE_LEVEL, levelTarget
 
 void NoiseOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    const auto& block = context.getOutputBlock();
-    const auto numSamples = static_cast<int> (block.getNumSamples());
-    const auto numChannels = block.getNumChannels();
-    float* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
-    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    const StereoOutput out (context.getOutputBlock());
 
     // A bypassed block is silent and leaves the generator where it was.
     if (context.isBypassed)
     {
-        for (auto* channel : { left, right })
-            if (channel != nullptr)
-                juce::FloatVectorOperations::clear (channel, numSamples);
+        out.clear();
         return;
     }
 
     const float baseLevel = level.load (std::memory_order_relaxed);
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < out.numSamples; ++i)
     {
         const float modulated = getModulatedParameter (levelTarget, baseLevel, i);
         const float gain = modulated > 0.0f ? std::min (modulated, 1.0f) : 0.0f;
@@ -52,9 +46,6 @@ void NoiseOsc::process (const juce::dsp::ProcessContextReplacing<float>& context
         // Left draws first, so the two channels interleave one generator's stream.
         const float leftNoise = gain * (2.0f * random.nextFloat() - 1.0f);
         const float rightNoise = gain * (2.0f * random.nextFloat() - 1.0f);
-        if (left != nullptr)
-            left[i] = leftNoise;
-        if (right != nullptr)
-            right[i] = rightNoise;
+        out.write (i, leftNoise, rightNoise);
     }
 }

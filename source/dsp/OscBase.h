@@ -13,6 +13,37 @@ enum eOscType : int
     OscTypeNoise = 2
 };
 
+// The first two channels of an oscillator's output block (null where the block has fewer) and its
+// length: an oscillator writes at most a stereo pair.
+struct StereoOutput
+{
+    explicit StereoOutput (const juce::dsp::AudioBlock<float>& block) noexcept
+        : left (block.getNumChannels() > 0 ? block.getChannelPointer (0) : nullptr)
+        , right (block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr)
+        , numSamples (static_cast<int> (block.getNumSamples()))
+    {
+    }
+
+    void write (int sample, float leftValue, float rightValue) const noexcept
+    {
+        if (left != nullptr)
+            left[sample] = leftValue;
+        if (right != nullptr)
+            right[sample] = rightValue;
+    }
+
+    void clear() const noexcept
+    {
+        for (auto* channel : { left, right })
+            if (channel != nullptr)
+                juce::FloatVectorOperations::clear (channel, numSamples);
+    }
+
+    float* const left;
+    float* const right;
+    const int numSamples;
+};
+
 // What a voice needs of its current oscillator. Oscillators are members of their voice and are
 // never deleted through this interface, hence the protected, non-virtual destructor.
 class OscBase

@@ -312,15 +312,11 @@ void VEKsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto& block = context.getOutputBlock();
-    const auto numSamples = static_cast<int> (block.getNumSamples());
-    if (numSamples <= 0)
+    const StereoOutput out (context.getOutputBlock());
+    if (out.numSamples <= 0)
         return;
 
     const bool bypassed = context.isBypassed;
-    const auto numChannels = block.getNumChannels();
-    float* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
-    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
     const auto settings = readBlockSettings();
     updateFrequency (settings.freq);
@@ -333,7 +329,7 @@ void VEKsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
     auto state = getQuaternion();
     float kickAmount = kickWeight.exchange (0.0f, std::memory_order_relaxed);
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < out.numSamples; ++n)
     {
         rotate (state, settings, phaseIncrement, kick, kickAmount);
         kickAmount = 0.0f;
@@ -369,12 +365,7 @@ void VEKsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
             pushDisplay (outLeft, outRight, bypassed);
 
         if (!bypassed)
-        {
-            if (left != nullptr)
-                left[n] = outLeft;
-            if (right != nullptr)
-                right[n] = outRight;
-        }
+            out.write (n, outLeft, outRight);
     }
 
     // Components restored from outside while this block ran keep their restored value.

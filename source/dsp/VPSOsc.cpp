@@ -414,31 +414,22 @@ void VPSOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
     juce::ScopedNoDenormals noDenormals;
     applyPendingChanges();
 
-    const auto& block = context.getOutputBlock();
-    const auto numSamples = static_cast<int> (block.getNumSamples());
-    const auto numChannels = block.getNumChannels();
-    float* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
-    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    const StereoOutput out (context.getOutputBlock());
 
     if (context.isBypassed)
     {
-        for (auto* channel : { left, right })
-            if (channel != nullptr)
-                juce::FloatVectorOperations::clear (channel, numSamples);
+        out.clear();
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < out.numSamples; ++i)
             advanceBypassed();
         return;
     }
 
     const bool antiAliased = antiAliasing.load (std::memory_order_relaxed);
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < out.numSamples; ++i)
     {
         float outLeft, outRight;
         renderSample (outLeft, outRight, i, antiAliased);
-        if (left != nullptr)
-            left[i] = outLeft;
-        if (right != nullptr)
-            right[i] = outRight;
+        out.write (i, outLeft, outRight);
     }
 }

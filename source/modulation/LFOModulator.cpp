@@ -1,5 +1,6 @@
 #include "modulation/LFOModulator.h"
 
+#include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 
@@ -14,15 +15,7 @@ constexpr float oneOverTwoPi = 0.15915494f;
 constexpr float oneOverFourPi = 0.07957747f;
 constexpr float radiansPerDegree = 0.017453292f;
 
-// Every thread draws from its own generator: the shared system generator is not safe to use from the
-// audio thread and the editor at once.
-juce::Random& threadRandom()
-{
-    thread_local juce::Random random;
-    return random;
-}
-
-float nextRandomAmplitude() { return 2.0f * threadRandom().nextFloat() - 1.0f; }
+float nextRandomAmplitude() { return 2.0f * threadLocalRandom().nextFloat() - 1.0f; }
 
 float wrapPhase (float value) noexcept
 {

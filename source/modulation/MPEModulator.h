@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Envelope.h"
+#include "dsp/LinearSmoother.h"
 #include "modulation/ITriggerable.h"
 #include "modulation/ModulatableModule.h"
 #include "modulation/ModulationSource.h"
@@ -27,7 +27,7 @@ class MPEModulator : public ModulationSource,
 public:
     // Linear ramp over a fixed number of steps; a target approximately equal to the present one leaves
     // a ramp in progress alone (JUCE 7's SmoothedValue would restart it unless exactly equal).
-    using Smoother = envelope_detail::LinearSmoother<float>;
+    using Smoother = smoothing::LinearSmoother<float>;
 
     enum EnvelopeStage : int32_t
     {

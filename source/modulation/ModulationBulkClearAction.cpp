@@ -8,11 +8,12 @@ namespace
 {
 // Below this magnitude a connection counts as absent and is not recorded.
 constexpr float negligibleAmount = 0.0001f;
+} // namespace
 
-void collectConnections (const ModulationSystem& system,
-                         const juce::String& parameterId,
-                         const std::vector<juce::String>& sourceKeys,
-                         std::vector<ModulationConnectionState>& entries)
+void ModulationBulkClearAction::collectConnections (const ModulationSystem& system,
+                                                    const juce::String& parameterId,
+                                                    const std::vector<juce::String>& sourceKeys,
+                                                    std::vector<ModulationConnectionState>& entries)
 {
     for (const auto& key : sourceKeys)
     {
@@ -21,7 +22,6 @@ void collectConnections (const ModulationSystem& system,
             entries.push_back ({ parameterId, key, amount });
     }
 }
-} // namespace
 
 const juce::String ModulationBulkClearAction::xyTransactionName ("Clear All XY Modulations");
 const juce::String ModulationBulkClearAction::xyPadLabel ("XY_PAD");

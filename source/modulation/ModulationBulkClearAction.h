@@ -34,6 +34,13 @@ public:
     static const juce::String xyTransactionName; // "Clear All XY Modulations"
     static const juce::String xyPadLabel; // "XY_PAD"
 
+    // Appends, in key order, the listed sources' connections into the parameter whose voice-0 amount
+    // exceeds 0.0001 in magnitude: the connections an undoable clear records.
+    static void collectConnections (const ModulationSystem& system,
+                                    const juce::String& parameterId,
+                                    const std::vector<juce::String>& sourceKeys,
+                                    std::vector<ModulationConnectionState>& entries);
+
     // The XY pad's "clear all": removes the connections of both axes from the listed sources whose
     // voice-0 amount exceeds 0.0001 in magnitude, the X axis first, as one transaction. Without an undo
     // manager the same removals are applied directly. False when there was nothing to clear.

@@ -9,7 +9,7 @@
 
 namespace
 {
-// Below this magnitude a connection counts as absent for the undoable clears.
+// Below this magnitude a connection counts as absent for the undoable removal of one connection.
 constexpr float negligibleAmount = 0.0001f;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
@@ -410,12 +410,7 @@ void ModulationSystem::clearAllConnectionsWithUndo (const juce::String& paramete
                                                     juce::UndoManager* undoManager)
 {
     std::vector<ModulationConnectionState> entries;
-    for (const auto& key : sourceKeys)
-    {
-        const float amount = getConnectionAmount (parameterId, key, 0);
-        if (std::abs (amount) > negligibleAmount)
-            entries.push_back ({ parameterId, key, amount });
-    }
+    ModulationBulkClearAction::collectConnections (*this, parameterId, sourceKeys, entries);
 
     if (entries.empty())
         return;

@@ -1,6 +1,7 @@
 #include "modulation/PerlimModulator.h"
 
 #include "modulation/PerlinTables.h"
+#include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 
@@ -13,14 +14,6 @@ constexpr float maximumScale = 10.0f;
 constexpr float maximumContrast = 10.0f;
 constexpr float gridUnitsPerSecondAtSpeedOne = 100.0f;
 constexpr float gridSpan = 127.0f;
-
-// Each thread draws from its own generator, seeded when the thread first asks: the process-wide
-// system generator is not safe to share between the editor and the audio thread.
-juce::Random& threadRandom()
-{
-    thread_local juce::Random random;
-    return random;
-}
 
 // value held to lower..upper; a value that is not a number gives the lower bound.
 float clampFinite (float value, float lower, float upper) noexcept
@@ -251,7 +244,7 @@ void PerlimModulator::parameterChanged (const juce::String& parameterID, float n
         // Only the rising switch asks for a new survey; its seed comes from the asking thread.
         if (!(newValue > 0.5f))
             return;
-        pendingSeed.store (threadRandom().nextInt(), std::memory_order_relaxed);
+        pendingSeed.store (threadLocalRandom().nextInt(), std::memory_order_relaxed);
     }
 
     pendingChanges.post (static_cast<size_t> (setting), newValue);

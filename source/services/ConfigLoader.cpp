@@ -1,6 +1,7 @@
 #include "services/ConfigLoader.h"
 
 #include "services/SafeFileWriter.h"
+#include "services/SafeParsing.h"
 #include "services/platform/PlatformFolders.h"
 
 #include <cmath>
@@ -119,11 +120,15 @@ juce::XmlElement& requireSetting (juce::XmlElement& root,
     return *ConfigLoader::AddNewSetting (root, key, comment, fallback);
 }
 
-juce::XmlElement& newChild (juce::XmlElement& parent, const juce::String& key, const juce::String& comment)
+// The comment goes first, then the value: the attribute order of the file.
+template <typename Value>
+juce::XmlElement*
+appendSetting (juce::XmlElement& parent, const juce::String& key, const juce::String& comment, const Value& value)
 {
     auto* child = parent.createNewChildElement (key);
     child->setAttribute (commentAttribute, comment);
-    return *child;
+    child->setAttribute (valueAttribute, value);
+    return child;
 }
 } // namespace
 
@@ -146,17 +151,13 @@ juce::File ConfigLoader::getConfigFile() const
 juce::XmlElement*
 ConfigLoader::AddNewSetting (juce::XmlElement& parent, const juce::String& key, const juce::String& comment, bool value)
 {
-    auto& child = newChild (parent, key, comment);
-    child.setAttribute (valueAttribute, value ? 1 : 0);
-    return &child;
+    return appendSetting (parent, key, comment, value ? 1 : 0);
 }
 
 juce::XmlElement*
 ConfigLoader::AddNewSetting (juce::XmlElement& parent, const juce::String& key, const juce::String& comment, int value)
 {
-    auto& child = newChild (parent, key, comment);
-    child.setAttribute (valueAttribute, value);
-    return &child;
+    return appendSetting (parent, key, comment, value);
 }
 
 juce::XmlElement* ConfigLoader::AddNewSetting (juce::XmlElement& parent,
@@ -164,9 +165,7 @@ juce::XmlElement* ConfigLoader::AddNewSetting (juce::XmlElement& parent,
                                                const juce::String& comment,
                                                double value)
 {
-    auto& child = newChild (parent, key, comment);
-    child.setAttribute (valueAttribute, value);
-    return &child;
+    return appendSetting (parent, key, comment, value);
 }
 
 juce::XmlElement* ConfigLoader::AddNewSetting (juce::XmlElement& parent,
@@ -174,9 +173,7 @@ juce::XmlElement* ConfigLoader::AddNewSetting (juce::XmlElement& parent,
                                                const juce::String& comment,
                                                const juce::String& value)
 {
-    auto& child = newChild (parent, key, comment);
-    child.setAttribute (valueAttribute, value);
-    return &child;
+    return appendSetting (parent, key, comment, value);
 }
 
 juce::XmlElement* ConfigLoader::AddNewSetting (juce::XmlElement& parent,
@@ -276,7 +273,8 @@ void ConfigLoader::loadOrCreate()
         return;
     }
 
-    auto root = juce::XmlDocument::parse (file);
+    // A hostile file nested too deep for the XML reader counts as unreadable.
+    auto root = safeparse::readXmlFile (file);
 
     if (root == nullptr)
     {

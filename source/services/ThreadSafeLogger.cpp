@@ -22,6 +22,11 @@ void ThreadSafeLogger::log (const juce::String& message)
 
 void ThreadSafeLogger::run()
 {
+    // Two lists take turns: the one handed back to the callers is empty but keeps its room, so an
+    // append on the audio thread after an emptying does not allocate.
+    std::vector<juce::String> taken;
+    taken.reserve (reservedMessages);
+
     while (!threadShouldExit())
     {
         messageEvent.wait (wakeIntervalMs);
@@ -29,12 +34,13 @@ void ThreadSafeLogger::run()
         if (threadShouldExit())
             break;
 
-        std::vector<juce::String> taken;
         {
             const juce::ScopedLock lock (pendingLock);
             taken.swap (pendingMessages);
         }
+
         // The strings are released here, outside the lock, so a caller never waits for it.
+        taken.clear();
     }
 }
 
@@ -42,4 +48,10 @@ size_t ThreadSafeLogger::getNumPendingMessages() const
 {
     const juce::ScopedLock lock (pendingLock);
     return pendingMessages.size();
+}
+
+size_t ThreadSafeLogger::getPendingCapacity() const
+{
+    const juce::ScopedLock lock (pendingLock);
+    return pendingMessages.capacity();
 }

@@ -18,13 +18,16 @@ public:
 
     // Messages logged but not yet taken by the background thread.
     size_t getNumPendingMessages() const;
+    // How many messages the pending list holds before an append has to allocate.
+    size_t getPendingCapacity() const;
+
+    static constexpr size_t reservedMessages = 128;
 
 private:
     juce::CriticalSection pendingLock;
     std::vector<juce::String> pendingMessages;
     juce::WaitableEvent messageEvent;
 
-    static constexpr size_t reservedMessages = 128;
     static constexpr int wakeIntervalMs = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeLogger)

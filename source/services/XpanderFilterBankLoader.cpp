@@ -1,6 +1,7 @@
 #include "services/XpanderFilterBankLoader.h"
 
 #include "services/SafeFileWriter.h"
+#include "services/SafeParsing.h"
 
 #include <cmath>
 #include <exception>
@@ -77,7 +78,8 @@ parseMode (const juce::var& element, const juce::String& fileName, const LogFunc
 void readFile (const juce::File& file, XpanderFilterBank& bank, const LogFunction& log)
 {
     const auto fileName = file.getFileName();
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    // A file nested too deep for the JSON reader counts as one that does not parse.
+    const auto root = safeparse::parseJson (file.loadFileAsString());
 
     if (!isJsonObject (root))
     {

@@ -1,5 +1,6 @@
 #include "modulation/DualSlopeModulator.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulatorTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 
@@ -480,7 +481,7 @@ TEST (DualSlopeModulator, OutputsAreScaledSlopesTheirMeanAndTheirProduct)
         }
     }
 
-    // The Part's own example: e1 = 1, e2 = 0.5, levels 1 and -1.
+    // A worked case: e1 = 1, e2 = 0.5, levels 1 and -1.
     const float e1 = 1.0f, e2 = 0.5f, out0 = 1.0f * e1, out1 = -1.0f * e2;
     EXPECT_EQ ((out1 + out0) * 0.5f, 0.25f);
     EXPECT_EQ (out0 * out1, -0.5f);
@@ -663,23 +664,7 @@ TEST (DualSlopeModulator, DisplaysFillArraysFifteenToEighteenOfTheVoice)
     }
 }
 
-namespace
-{
-class ConstantSource final : public ModulationSource
-{
-public:
-    ConstantSource (const juce::String& sourceId, float valueToOutput)
-        : ModulationSource (sourceId, 1)
-        , value (valueToOutput)
-    {
-    }
-
-    void processOneSample (float* outputs, int) override { outputs[0] = value; }
-    using ModulationSource::processOneSample;
-
-    float value;
-};
-} // namespace
+using modulatortest::ConstantSource;
 
 TEST (DualSlopeModulator, ReadsItsModulatedLevelThroughTheVoiceContext)
 {

@@ -1,5 +1,6 @@
 #include "modulation/LFOModulator.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulatorTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 
@@ -417,24 +418,7 @@ TEST (LFOModulator, DisplaysFillTheVoiceRingsOfTheRightLfo)
     }
 }
 
-namespace
-{
-// A source that always outputs one value.
-class ConstantSource final : public ModulationSource
-{
-public:
-    ConstantSource (const juce::String& sourceId, float valueToOutput)
-        : ModulationSource (sourceId, 1)
-        , value (valueToOutput)
-    {
-    }
-
-    void processOneSample (float* outputs, int) override { outputs[0] = value; }
-    using ModulationSource::processOneSample;
-
-    float value;
-};
-} // namespace
+using modulatortest::ConstantSource;
 
 TEST (LFOModulator, ReadsItsOwnModulatedParametersThroughTheVoiceContext)
 {

@@ -1,5 +1,6 @@
 #include "modulation/MPEModulator.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulatorTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 #include "services/VEKSingleton.h"
@@ -472,23 +473,7 @@ TEST (MPEModulator, DisplaysFillArraysEightToFourteenOfTheVoice)
     }
 }
 
-namespace
-{
-class ConstantSource final : public ModulationSource
-{
-public:
-    ConstantSource (const juce::String& sourceId, float valueToOutput)
-        : ModulationSource (sourceId, 1)
-        , value (valueToOutput)
-    {
-    }
-
-    void processOneSample (float* outputs, int) override { outputs[0] = value; }
-    using ModulationSource::processOneSample;
-
-    float value;
-};
-} // namespace
+using modulatortest::ConstantSource;
 
 TEST (MPEModulator, ModulatedEnvelopeTimesApplyAtTheNextNoteEvent)
 {

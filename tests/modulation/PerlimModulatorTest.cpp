@@ -1,5 +1,6 @@
 #include "modulation/PerlimModulator.h"
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulatorTestSupport.h"
 #include "modulation/PerlinTables.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
@@ -470,20 +471,7 @@ TEST (PerlimModulator, WritesNoSnapshotOutsideAVoice)
 
 namespace
 {
-class ConstantSource final : public ModulationSource
-{
-public:
-    ConstantSource (const juce::String& sourceId, float valueToOutput)
-        : ModulationSource (sourceId, 1)
-        , value (valueToOutput)
-    {
-    }
-
-    void processOneSample (float* outputs, int) override { outputs[0] = value; }
-    using ModulationSource::processOneSample;
-
-    float value;
-};
+using modulatortest::ConstantSource;
 
 // A noise field in a voice context with one constant source routed to some of its parameters.
 struct RoutedField

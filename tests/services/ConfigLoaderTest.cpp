@@ -415,3 +415,23 @@ TEST (ConfigLoader, FailedWritesAreReported)
     EXPECT_FALSE (config.SaveCurrentConfig());
     EXPECT_EQ (blocker.loadFileAsString(), "in the way");
 }
+
+// JUCE's XML reader recurses once per level: a settings file nested tens of thousands of levels deep
+// must be handled like any unreadable file instead of exhausting the stack.
+TEST (ConfigLoader, AbsurdlyDeepFileIsTreatedAsUnreadable)
+{
+    juce::String deep = "<Config>";
+    for (int level = 0; level < 60000; ++level)
+        deep << "<a>";
+    auto folder = freshFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (settingsFile (folder).replaceWithText (deep));
+
+    const ConfigLoader config (folder);
+
+    EXPECT_EQ (config.modulationSampleRate, 512);
+    EXPECT_EQ (folder.getChildFile ("conf.etti.bak").loadFileAsString(), deep);
+    const auto root = readBack (folder);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (childNames (*root), tableOrder);
+}

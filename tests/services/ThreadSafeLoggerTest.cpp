@@ -73,3 +73,19 @@ TEST (ThreadSafeLogger, DestructionIsPrompt)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT (elapsed, std::chrono::milliseconds (rounds * 50));
 }
+
+// The audio thread logs too: the list the thread leaves behind after emptying keeps its reserved room,
+// so the next append does not allocate on the caller's thread.
+TEST (ThreadSafeLogger, EmptyingKeepsRoomForTheNextMessages)
+{
+    ThreadSafeLogger logger;
+    EXPECT_GE (logger.getPendingCapacity(), ThreadSafeLogger::reservedMessages);
+
+    logger.startThread (juce::Thread::Priority::background);
+    for (int round = 0; round < 3; ++round)
+    {
+        logger.log ("round " + juce::String (round));
+        ASSERT_TRUE (waitUntilDrained (logger, std::chrono::seconds (2)));
+        EXPECT_GE (logger.getPendingCapacity(), ThreadSafeLogger::reservedMessages) << round;
+    }
+}

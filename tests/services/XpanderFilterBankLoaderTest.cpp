@@ -283,3 +283,20 @@ TEST (XpanderFilterBankLoader, UserModesFollowTheBuiltInOnesEvenWithRepeatedName
     EXPECT_EQ (bank->modes[21].makeupGain, 0.5f);
     EXPECT_EQ (log.lines[log.lines.size() - 1], "XpanderFilterBank initialized with 22 total modes");
 }
+
+// JUCE's JSON reader recurses once per level, so a file nested absurdly deep is rejected like one that
+// does not parse, instead of exhausting the stack.
+TEST (XpanderFilterBankLoader, AbsurdlyDeepFileIsRejectedAsInvalidJson)
+{
+    auto folder = freshFolder ("FilterBanks");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("deep.json");
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("[", 200000)));
+
+    XpanderFilterBank bank;
+    LogCapture log;
+    XpanderFilterBankLoader::loadFile (file, bank, log.function());
+
+    EXPECT_EQ (joined (log.lines), "Invalid JSON format in file: deep.json");
+    EXPECT_TRUE (bank.modes.empty());
+}

@@ -63,7 +63,9 @@ float FractalFBmNoise::sample (double x, double y, int seed) const noexcept
 
     for (int o = 0; o < octaves; ++o)
     {
-        sum += amplitude * source->sample (x * frequencyScale, y * frequencyScale, seed + o);
+        // Seeds span the whole int range (a reseed draws any value): step past the top by wrapping.
+        const auto octaveSeed = static_cast<int> (static_cast<unsigned int> (seed) + static_cast<unsigned int> (o));
+        sum += amplitude * source->sample (x * frequencyScale, y * frequencyScale, octaveSeed);
         amplitude *= gain;
         frequencyScale *= lacunarity;
     }

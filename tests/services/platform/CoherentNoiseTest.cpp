@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -77,4 +79,18 @@ TEST (CoherentNoise, OneOctaveFbmIsItsSourceAndMissingSourceIsSilent)
 
     platform::FractalFBmNoise empty;
     EXPECT_EQ (empty.sample (0.3, 0.4, 1), 0.0f);
+}
+
+// A reseed can draw any int; the octaves above the first step past the largest one by wrapping
+// (computed without signed overflow) instead of running into undefined behaviour.
+TEST (CoherentNoise, OctaveSeedsWrapAtTheTopOfTheIntRange)
+{
+    const platform::PerlinNoise perlin;
+    const auto fbm = makeFbm (2);
+    constexpr int largest = std::numeric_limits<int>::max();
+    constexpr int smallest = std::numeric_limits<int>::min();
+
+    const double x = 3.7, y = -1.2;
+    const float expected = (perlin.sample (x, y, largest) + 0.5f * perlin.sample (x * 2.0, y * 2.0, smallest)) / 1.5f;
+    EXPECT_FLOAT_EQ (fbm->sample (x, y, largest), std::clamp (expected, -1.0f, 1.0f));
 }
