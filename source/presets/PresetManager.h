@@ -137,7 +137,30 @@ public:
 
     //==============================================================================================
     // The scan of the preset folders into banks and rows.
+
+    // Appends the column rows and one row per preset of every visible bank (without emptying either
+    // first), refills banks and metadata, and rewrites Presets/noodles.bowl.
     void createPresetList();
+    // Copies of the banks that the current settings show, in folder path order.
+    std::vector<BankInfo> getVisibleBanks() const;
+
+    //==============================================================================================
+    // The host program list and the preset paths a host project hands back.
+
+    // Rebuilds programList from presetsData: "Factory" first, then by bank and name ignoring case.
+    // Leaves programListDirty to the caller.
+    void buildSortedProgramList();
+    // The preset file an old preset name (kept before presets had paths) denotes: the Factory folder
+    // for a name ending in a space, else the User folder. Empty unless that file exists (see
+    // resolvePresetPathInsideTree).
+    static juce::String getPathFromOldPresetName (juce::String presetName);
+    // The path itself when it names an existing regular ".noodle" file inside the Presets folder, with
+    // no ".." component and no symbolic link leading out of the folder; empty for anything else.
+    static juce::String resolvePresetPathInsideTree (const juce::String& path);
+    // The preset path a host state stored: the path itself when it resolves inside the Presets folder,
+    // else the file of the same name in the local bank folder of the same name (a project from
+    // another machine), else empty. Every result has passed resolvePresetPathInsideTree.
+    static juce::String resolveStoredPresetPath (const juce::String& storedPath);
 
     //==============================================================================================
     // Members, read and written directly by the processor, the preset browser and the editor.
@@ -177,6 +200,9 @@ private:
     void rereadBaselineFromCurrentPreset();
     bool isProtectedForSave (const juce::String& name) const;
     juce::XmlElement* updateRowFor (const juce::File& file);
+
+    void appendPresetRows (const BankInfo& bank, const juce::Array<juce::File>& files);
+    bool writeListFile() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
