@@ -5,14 +5,19 @@
 #include <climits>
 #include <cstdlib>
 
+#include "presets/PresetTreeGuard.h"
+#include "services/SafeParsing.h"
+
 namespace presetio
 {
 juce::ValueTree readTree (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    // Parsed from its text, so a document type declaration cannot pull in other files, and refused
+    // when it is not a plain file (a pipe would block) or nests absurdly deep.
+    if (!PresetTreeGuard::isRegularFile (file))
         return {};
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = safeparse::readXmlFile (file);
     if (xml == nullptr)
         return {};
 

@@ -5,6 +5,8 @@
 #include "presets/PresetFileIO.h"
 #include "presets/PresetIdentifiers.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetTreeGuard.h"
+#include "services/SafeParsing.h"
 #include "services/VEKSingleton.h"
 
 namespace
@@ -204,11 +206,12 @@ juce::XmlElement* PresetManager::updateRowFor (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> PresetManager::GetXmlPresetData (const juce::File& file)
 {
-    if (!hasPresetExtension (file))
+    if (!hasPresetExtension (file) || !PresetTreeGuard::isRegularFile (file))
         return nullptr;
 
-    // A file that is missing, empty or not XML is not a preset the browser can offer.
-    const auto document = juce::parseXML (file);
+    // A file that is missing, empty or not XML is not a preset the browser can offer. It is parsed
+    // from its text so that a document type declaration cannot make the parser read other files.
+    const auto document = safeparse::readXmlFile (file);
     if (document == nullptr)
         return nullptr;
 

@@ -1,3 +1,4 @@
+#include "presets/PresetFileIO.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTestRig.h"
 #include "services/VEKSingleton.h"
@@ -448,4 +449,25 @@ TEST_F (PresetFiles, FilesThatAreNotPresetsGiveNoRow)
     // The extension test looks for "noodle" right after the dot.
     EXPECT_NE (PresetManager::GetXmlPresetData (writePresetText (user.getChildFile ("x.noodles"), "<PRESET/>")),
                nullptr);
+}
+
+TEST_F (PresetFiles, ADocumentTypeDeclarationCannotPullInOtherFiles)
+{
+    // Preset files are shared between users: an external entity must never make the reader open
+    // another file, whether for the list row or for loading.
+    const auto folder = PresetManager::defaultDirectoryList();
+    const auto secret = folder.getParentDirectory().getChildFile ("secret.txt");
+    ASSERT_TRUE (secret.replaceWithText ("TOP-SECRET"));
+
+    const auto preset = folder.getChildFile ("Pads").getChildFile ("Entity.noodle");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    ASSERT_TRUE (preset.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE PRESET [<!ENTITY leak SYSTEM \""
+                                         + secret.getFullPathName()
+                                         + "\">]>\n<PRESET presetName=\"&leak;\"><PARAMETERS/></PRESET>"));
+
+    if (const auto row = PresetManager::GetXmlPresetData (preset))
+        EXPECT_FALSE (row->getStringAttribute ("Name").contains ("TOP-SECRET"));
+
+    const auto tree = presetio::readTree (preset);
+    EXPECT_FALSE (tree.toXmlString().contains ("TOP-SECRET"));
 }
