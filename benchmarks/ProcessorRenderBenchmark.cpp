@@ -1,20 +1,48 @@
-#include "processor/PluginProcessor.h"
-
 #include "BenchmarkReport.h"
+#include "parameters/ParameterConstants.h"
+#include "processor/PluginProcessor.h"
+#include "services/VEKSingleton.h"
 
-// Render cost through the whole processor, reported as the share of one core that one second
-// of audio takes at 48 kHz with 256-sample blocks.
+#include <memory>
+
+// Render cost through the whole processor, as the host drives it: the share of one core that one
+// second of audio takes at 48 kHz with 256-sample blocks.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+constexpr int heldNotes[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
 
-void BM_ProcessorIdle (benchmark::State& state)
+// The oversampling exponent is read from the settings when a processor is built.
+std::unique_ptr<VEKAudioProcessor> makeProcessor (int oversamplingExponent)
 {
-    VEKAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
+    VEKSingleton::get()->config.generalOversamplingFactor.store (oversamplingExponent);
+    auto processor = std::make_unique<VEKAudioProcessor>();
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+void setChoice (VEKAudioProcessor& processor, const juce::String& id, int index)
+{
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameters.getParameter (id)))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+}
+
+void render (benchmark::State& state, VEKAudioProcessor& processor, bool holdNotes)
+{
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+
+    if (holdNotes)
+        for (const auto note : heldNotes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+    // Let the notes reach their sustain before measuring.
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
 
     for (auto _ : state)
     {
@@ -24,6 +52,33 @@ void BM_ProcessorIdle (benchmark::State& state)
 
     reportCorePercent (state, blockSize, sampleRate);
 }
+
+void BM_FactorySoundEightVoices (benchmark::State& state)
+{
+    const auto processor = makeProcessor ((int) state.range (0));
+    state.SetLabel ("oversampling x" + std::to_string (1 << state.range (0)));
+    render (state, *processor, true);
+}
+
+void BM_OscillatorWithFilter (benchmark::State& state)
+{
+    const auto processor = makeProcessor (1);
+    setChoice (*processor, OSC_TYPE, (int) state.range (0));
+    setChoice (*processor, FILTER_TYPE, (int) state.range (1));
+    state.SetLabel ((OSC_TYPE_CHOICES[(int) state.range (0)] + " + " + FILTER_TYPE_CHOICES[(int) state.range (1)])
+                        .toStdString());
+    render (state, *processor, true);
+}
+
+void BM_ProcessorIdle (benchmark::State& state)
+{
+    const auto processor = makeProcessor (1);
+    render (state, *processor, false);
+}
 } // namespace
 
-BENCHMARK (BM_ProcessorIdle);
+BENCHMARK (BM_FactorySoundEightVoices)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_OscillatorWithFilter)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2, 3 } })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorIdle)->Unit (benchmark::kMicrosecond);

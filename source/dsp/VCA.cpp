@@ -82,7 +82,10 @@ void VEKVCA::prepare (const juce::dsp::ProcessSpec& spec)
     if (gains.size() != maximumBlock)
         gains.resize (maximumBlock);
 
+    // The level starts from its present setting: a level set before the first block (a preset loaded
+    // at start-up) must not open the amplifier for one ramp's length before it falls to that level.
     const auto rampLength = linearRampLength (spec.sampleRate);
+    levelSmoother.setCurrentAndTargetValue (levelToGain (baseValue (levelParameter)));
     levelSmoother.reset (rampLength);
     envelopeAmountSmoother.reset (rampLength);
     velocityAmountSmoother.reset (rampLength);

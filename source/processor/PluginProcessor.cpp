@@ -1,28 +1,331 @@
 #include "processor/PluginProcessor.h"
 
+#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ThemeManager.h"
+#include "modulation/DualSlopeModulator.h"
+#include "modulation/LFOModulator.h"
+#include "modulation/ModulationUIManager.h"
+#include "parameters/LockableParameters.h"
+#include "parameters/ParameterConstants.h"
+#include "parameters/VEKParameters.h"
+#include "services/VEKSingleton.h"
+#include "services/version/VersionChecker.h"
+
+#if __has_include(<BinaryData.h>)
+#include <BinaryData.h>
+#define VEK_HAS_EMBEDDED_RESOURCES 1
+#endif
+
+#include <iostream>
+
+namespace
+{
+constexpr int undoMaxUnits = 500;
+constexpr int undoMinTransactions = 30;
+constexpr const char* stateVersion = "1.2.6.4";
+constexpr const char* factoryPresetName = "IdiomNeutral";
+constexpr const char* factoryPresetResource = "IdiomNeutral_noodle";
+
+template <typename LookAndFeelType>
+void createLookAndFeel (LookAndFeelType*& slot)
+{
+    slot = new LookAndFeelType();
+}
+} // namespace
+
 VEKAudioProcessor::VEKAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , updateChecks (version::UpdateCheckOwner::acquire())
+    , undoManager (std::make_unique<juce::UndoManager>())
+    , parameters (*this, undoManager.get(), "PARAMETERS", VEKParameters::createParameterLayout())
+    , synth (mpeInstrument)
 {
+    undoManager->setMaxNumberOfStoredUnits (undoMaxUnits, undoMinTransactions);
+    sharedData.undoManager = undoManager.get();
+
+    createSharedLookAndFeels();
+
+    if (auto* services = VEKSingleton::get())
+        synth.setTrueMpeMode (services->config.mpeMode.load());
+
+    createVoices();
+
+    parameters.state.setProperty (PresetManager::presetNameProperty, juce::String(), nullptr);
+    parameters.state.setProperty ("Version", stateVersion, nullptr);
+
+    setUpPresetManager();
+    connectVoicesToSharedData();
+    UpdateOverSamplingFactor();
+    createModulationSystem();
+    startLogger();
+    tempoSyncManager = std::make_unique<TempoSyncManager>();
+    RegisterModulations();
+    handTempoClockToModulators();
+
+    std::cout << "Perlin sample generation disabled. Set GENERATE_PERLIN_SAMPLES=true to enable." << std::endl;
+
+    loadFactoryPreset();
+    focusFirstVoice();
+    version::VersionChecker::checkVersionIfNeeded();
 }
 
 VEKAudioProcessor::~VEKAudioProcessor() = default;
 
-const juce::String VEKAudioProcessor::getName() const { return JucePlugin_Name; }
+// ---- Construction ---------------------------------------------------------------------------------------------
 
-void VEKAudioProcessor::prepareToPlay (double, int) {}
+void VEKAudioProcessor::createSharedLookAndFeels()
+{
+    auto* services = VEKSingleton::get();
+    if (services == nullptr || services->defaultLookAndFeel != nullptr)
+        return;
+
+    try
+    {
+        services->logLoadingMessage ("Initializing theme system...");
+        auto& themes = ThemeManager::getInstance();
+        themes.loadThemes();
+        services->logLoadingMessage ("Theme system initialized - Current theme: " + themes.getCurrentTheme().name);
+        services->logLoadingMessage ("Creating LookAndFeel instances with data-driven theming...");
+
+        createLookAndFeel (services->defaultLookAndFeel);
+        createLookAndFeel (services->vekscLookAndFeel);
+        createLookAndFeel (services->voiceSelectorLookAndFeel);
+        createLookAndFeel (services->ladderLookAndFeel);
+        createLookAndFeel (services->xpanderFilterLookAndFeel);
+        createLookAndFeel (services->westCoastFilterLookAndFeel);
+        createLookAndFeel (services->outLookAndFeel);
+        createLookAndFeel (services->vpsLookAndFeel);
+        createLookAndFeel (services->vcaLookAndFeel);
+        createLookAndFeel (services->mpeInputLookAndFeel);
+        createLookAndFeel (services->lfoLookAndFeel);
+        createLookAndFeel (services->pim2LookAndFeel);
+        createLookAndFeel (services->presetExplorerLookAndFeel);
+        createLookAndFeel (services->dualSlopeLookAndFeel);
+        createLookAndFeel (services->syncTempoDrawerLookAndFeel);
+        createLookAndFeel (services->spacerLookAndFeel);
+        createLookAndFeel (services->menuBarLookAndFeel);
+        createLookAndFeel (services->presetManagerUILookAndFeel);
+        createLookAndFeel (services->settingsLookAndFeel);
+
+        services->logGeneralMessage ("Look and feel initialization completed successfully");
+    }
+    catch (const std::exception& error)
+    {
+        // Empty slots make the next instance try again from the start.
+        services->cleanupLookAndFeels();
+        services->logGeneralMessage ("Error initializing look and feels: " + juce::String (error.what()));
+        throw;
+    }
+}
+
+void VEKAudioProcessor::createVoices()
+{
+    for (int index = 0; index < VEKParameters::numVoices; ++index)
+    {
+        auto voice = std::make_unique<VEKVoice> (index, parameters);
+        voice->setFilterType (0);
+        voice->setOscType (0);
+
+        auto& added = *voice;
+        synth.addVoice (std::move (voice));
+        added.addParameterListeners();
+    }
+
+    // Shuffle, stealing, the eight voice switches and the output stage's two parameters.
+    synth.addParameterListeners (parameters);
+}
+
+void VEKAudioProcessor::setUpPresetManager()
+{
+    presetManager = std::make_unique<PresetManager> (parameters);
+
+    presetManager->getModulationState = [this]
+    {
+        if (modulationSystem != nullptr)
+            return modulationSystem->saveModulationState();
+        return juce::ValueTree ("MODULATION_SYSTEM");
+    };
+
+    presetManager->restoreModulation = [this] (const juce::ValueTree& modulation) { RestoreModulation (modulation); };
+
+    presetManager->isParameterLocked = [this] (const juce::String& parameterId)
+    {
+        const auto* lockable = dynamic_cast<const LockableRangeAudioParameter*> (parameters.getParameter (parameterId));
+        return lockable != nullptr && lockable->isUserLocked();
+    };
+
+    presetManager->saveQuaternionState = [] (VEKVoice* voice)
+    {
+        if (voice != nullptr)
+            voice->SaveQuaternionState();
+    };
+}
+
+void VEKAudioProcessor::connectVoicesToSharedData()
+{
+    for (int index = 0; index < VEKParameters::numVoices; ++index)
+    {
+        VEKVoice* voice = nullptr;
+        {
+            const juce::ScopedLock lock (synth.getVoicesLock());
+            voice = synth.getVoice (index);
+        }
+
+        if (voice == nullptr)
+            continue;
+
+        presetManager->voices[(size_t) index] = voice;
+        voice->setSharedData (&sharedData);
+        voice->quaternionOsc.setDisplayTargets (&sharedData.oscillatorFrames, &sharedData.chaosLevel);
+        voice->vpsOsc.getModulator().setDisplayRing (&sharedData.oscillatorFrames);
+    }
+}
+
+void VEKAudioProcessor::createModulationSystem()
+{
+    // The facade builds its global context "synth" and follows the theme for the source colours.
+    modulationSystem = std::make_unique<ModulationSystem>();
+    sharedData.modulationSystem = modulationSystem.get();
+}
+
+void VEKAudioProcessor::startLogger()
+{
+    threadSafeLogger = std::make_unique<ThreadSafeLogger>();
+    threadSafeLogger->startThread (juce::Thread::Priority::background);
+    sharedData.logger = threadSafeLogger.get();
+}
+
+void VEKAudioProcessor::handTempoClockToModulators()
+{
+    for (int index = 0; index < synth.getNumVoices(); ++index)
+    {
+        VEKVoice* voice = nullptr;
+        {
+            const juce::ScopedLock lock (synth.getVoicesLock());
+            voice = synth.getVoice (index);
+        }
+
+        if (voice == nullptr)
+            continue;
+
+        if (voice->dualSlope != nullptr)
+            voice->dualSlope->setTempoSyncManager (tempoSyncManager.get());
+        if (voice->lfo1 != nullptr)
+            voice->lfo1->setTempoSyncManager (tempoSyncManager.get());
+        if (voice->lfo2 != nullptr)
+            voice->lfo2->setTempoSyncManager (tempoSyncManager.get());
+    }
+}
+
+void VEKAudioProcessor::loadFactoryPreset()
+{
+    int size = 0;
+#if VEK_HAS_EMBEDDED_RESOURCES
+    const auto* data = BinaryData::getNamedResource (factoryPresetResource, size);
+#else
+    // A build without embedded resources starts on the parameters' defaults.
+    const char* data = nullptr;
+    juce::ignoreUnused (factoryPresetResource);
+#endif
+    if (data == nullptr || size <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (data, size);
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return;
+
+    auto preset = juce::ValueTree::fromXml (*xml);
+    const auto file = PresetManager::defaultDirectoryFactory().getChildFile (juce::String (factoryPresetName) + "."
+                                                                             + PresetManager::extension);
+    presetManager->currentPresetPath = file.getFullPathName();
+    presetManager->loadPresetFromValueTree (preset, file.getFullPathName(), juce::File());
+}
+
+void VEKAudioProcessor::focusFirstVoice()
+{
+    // Switching voices on moves the display focus to the voice switched; a sound that switches on
+    // several voices would leave the editor showing the last of them instead of the first.
+    const juce::ScopedLock lock (synth.getVoicesLock());
+    for (int index = 0; index < synth.getNumVoices(); ++index)
+        if (auto* voice = synth.getVoice (index))
+            if (auto* oscillator = voice->getCurrentOsc())
+                oscillator->setFocus (index == 0);
+
+    sharedData.focusedVoice.store (0, std::memory_order_release);
+}
+
+// ---- Modulation restore ---------------------------------------------------------------------------------------
+
+void VEKAudioProcessor::RestoreModulation (const juce::ValueTree& modulation)
+{
+    if (modulationSystem == nullptr)
+        return;
+
+    struct KeptConnection
+    {
+        ModulationMatrix* matrix;
+        ModulationMatrix::Connection connection;
+    };
+
+    const auto isLockedTarget = [this] (const ModulationMatrix& matrix, int targetIndex)
+    {
+        auto id = matrix.getName (targetIndex);
+        if (id.contains ("@"))
+            id = id.upToFirstOccurrenceOf ("@", false, false);
+        const auto* lockable = dynamic_cast<const LockableRangeAudioParameter*> (parameters.getParameter (id));
+        return lockable != nullptr && lockable->isUserLocked();
+    };
+
+    std::vector<ModulationMatrix*> matrices;
+    for (int voice = 0; voice < synth.getNumVoices(); ++voice)
+        if (auto* context = modulationSystem->getVoiceContext (voice))
+            if (auto* matrix = context->getMatrix())
+                matrices.push_back (matrix);
+
+    std::vector<KeptConnection> kept;
+    for (auto* matrix : matrices)
+    {
+        std::vector<ModulationMatrix::Connection> snapshot;
+        {
+            const juce::ScopedLock lock (matrix->snapshotLock);
+            snapshot = matrix->connectionSnapshot;
+        }
+
+        for (const auto& connection : snapshot)
+            if (isLockedTarget (*matrix, connection.targetIndex))
+                kept.push_back ({ matrix, connection });
+    }
+
+    for (auto* matrix : matrices)
+        matrix->clearAllConnections();
+
+    for (const auto& [matrix, connection] : kept)
+        matrix->addConnection (connection.sourceIndex, connection.targetIndex, connection.amount, 0.0f);
+
+    modulationSystem->unmuteAllSources();
+    modulationSystem->sendChangeMessage();
+
+    if (!modulationSystem->loadModulationState (modulation))
+        return;
+
+    if (auto* uiManager = sharedData.uiManager.get())
+    {
+        uiManager->refreshAvailableSources();
+        uiManager->sendChangeMessage();
+    }
+
+    if (auto* editor = getActiveEditor())
+        editor->repaint();
+}
+
+// ---- Host answers ---------------------------------------------------------------------------------------------
+
+const juce::String VEKAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void VEKAudioProcessor::releaseResources() {}
 
-void VEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
-
-void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
+void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
 
 double VEKAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VEKAudioProcessor::acceptsMidi() const { return true; }
@@ -30,10 +333,7 @@ bool VEKAudioProcessor::producesMidi() const { return false; }
 bool VEKAudioProcessor::supportsMPE() const { return true; }
 bool VEKAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VEKAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* VEKAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 bool VEKAudioProcessor::hasEditor() const { return true; }
 
@@ -49,11 +349,7 @@ void VEKAudioProcessor::setStateInformation (const void*, int) {}
 bool VEKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& out = layouts.getMainOutputChannelSet();
-    return layouts.inputBuses.isEmpty()
-        && (out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono());
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VEKAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VEKAudioProcessor(); }

@@ -97,3 +97,20 @@ TEST (OscillatorRenderAllocationTest, RenderingAllocatesNothing)
     asm volatile("" : : "g"(seen.get()) : "memory"); // keep the allocation from being elided
     EXPECT_EQ (probe.count(), 1);
 }
+
+// Other tests count allocations through this same replacement (dsp/AllocationProbe.h), since a
+// test executable can replace operator new only once.
+namespace allocationprobe
+{
+void begin()
+{
+    allocations = 0;
+    counting = true;
+}
+
+int end()
+{
+    counting = false;
+    return allocations;
+}
+} // namespace allocationprobe

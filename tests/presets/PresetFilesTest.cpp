@@ -457,6 +457,7 @@ TEST_F (PresetFiles, ADocumentTypeDeclarationCannotPullInOtherFiles)
     // another file, whether for the list row or for loading.
     const auto folder = PresetManager::defaultDirectoryList();
     const auto secret = folder.getParentDirectory().getChildFile ("secret.txt");
+    ASSERT_TRUE (secret.getParentDirectory().createDirectory());
     ASSERT_TRUE (secret.replaceWithText ("TOP-SECRET"));
 
     const auto preset = folder.getChildFile ("Pads").getChildFile ("Entity.noodle");

@@ -49,8 +49,8 @@ UpdateDialog::UpdateComponent::UpdateComponent (const version::VersionInfo& rele
     , closeButton ("Cancel")
     , openInBrowser (opener ? std::move (opener) : BrowserOpener (platform::openInWebBrowser))
 {
-    if (auto* lookAndFeel = sharedSettingsLookAndFeel())
-        setLookAndFeel (lookAndFeel);
+    if (auto* settingsLook = sharedSettingsLookAndFeel())
+        setLookAndFeel (settingsLook);
 
     currentVersionLabel.setFont (juce::Font (16.0f));
     currentVersionLabel.setText (juce::String ("Current Version: ") + version::runningVersion,
@@ -92,13 +92,13 @@ void UpdateDialog::UpdateComponent::paint (juce::Graphics& g)
 {
     paintBackground (g, *this);
 
-    auto& lookAndFeel = getLookAndFeel();
+    auto& look = getLookAndFeel();
     const auto header = std::min (getHeight(), headerHeight);
 
-    g.setColour (colourOrBlack (lookAndFeel, headerBackgroundColourId));
+    g.setColour (colourOrBlack (look, headerBackgroundColourId));
     g.fillRect (0, 0, getWidth(), header);
 
-    g.setColour (colourOrBlack (lookAndFeel, juce::Label::textColourId));
+    g.setColour (colourOrBlack (look, juce::Label::textColourId));
     g.setFont (juce::Font (18.0f, juce::Font::bold));
     g.drawText (
         title, margin, 0, std::max (0, getWidth() - 2 * margin), header, juce::Justification::centredLeft, true);

@@ -249,7 +249,9 @@ TEST_F (UpdateCheckTest, ReleasingTheOwnerStopsARunningCheckAtOnceAndLeavesNoThr
         // Half of the rounds let the request reach the server first, like a host that keeps the
         // instance a moment; the others release at once, like a host scanning the plug-in.
         if (round % 2 == 1)
+        {
             ASSERT_TRUE (server.waitForRequests ((round + 1) / 2, 5000));
+        }
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         owner.reset();

@@ -149,7 +149,9 @@ TEST_F (VersionCheckerTest, CheckIsDueWithoutAReadableRecordOrAfterSevenDays)
         vektest::updateCacheFile().deleteFile();
 
         if (!c.cacheText.empty())
+        {
             ASSERT_TRUE (VersionStorage::saveVersionData (juce::String (c.cacheText)));
+        }
 
         EXPECT_EQ (VersionChecker::isCheckDue(), c.expected) << c.name;
     }
