@@ -132,6 +132,7 @@ TEST_F (ProcessorModulationRegistration, EveryVoiceHasTheTableAsTargetsAndFiveMo
     EXPECT_EQ (global->getName(), "synth");
     EXPECT_EQ (global->getChildren().size(), 8u);
     EXPECT_TRUE (global->getModulators().empty());
+    EXPECT_EQ (global->getMatrix()->getNumIndices(), 0);
 }
 
 TEST_F (ProcessorModulationRegistration, EditorListsNineteenSourcesInDisplayOrder)
