@@ -1,4 +1,4 @@
-#include "../tests/dsp/SynthTestRig.h"
+#include "dsp/SynthTestRig.h"
 
 #include "BenchmarkReport.h"
 

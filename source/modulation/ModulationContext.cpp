@@ -22,6 +22,12 @@ ModulationContext::ModulationContext (const juce::String& contextName)
 
 ModulationContext::~ModulationContext()
 {
+    // Whichever of parent and child goes first, neither keeps a pointer to the other.
+    if (parent != nullptr)
+    {
+        auto& siblings = parent->children;
+        siblings.erase (std::remove (siblings.begin(), siblings.end(), this), siblings.end());
+    }
     removeAllChildren();
     blockModulators.clear();
     sampleModulators.clear();

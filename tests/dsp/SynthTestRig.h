@@ -17,6 +17,7 @@
 #include "services/VEKSingleton.h"
 
 #include <JuceHeader.h>
+#include "support/NullProcessor.h"
 
 #include <cmath>
 #include <memory>
@@ -30,34 +31,7 @@
 // renders them without oversampling. Used by the voice and synthesiser tests and the synthesiser benchmark.
 namespace synthtest
 {
-// The smallest processor that can own a parameter tree: one stereo output bus.
-class RigHost final : public juce::AudioProcessor
-{
-public:
-    RigHost()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "SynthTestRig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using RigHost = vektest::NullProcessor;
 
 // The modulatable parameters, in the order their targets are registered in every voice matrix.
 inline const std::vector<juce::String>& modulatableParameterIds()

@@ -180,6 +180,14 @@ TEST (ModulationContext, VoiceValuesIncludeTheEmptyGlobalContext)
 
     synth.removeAllChildren();
     EXPECT_EQ (voice.context.getParent(), nullptr);
+
+    // A child that goes first leaves its parent's list.
+    {
+        VoiceFixture shortLived (4);
+        synth.addChild (&shortLived.context);
+        EXPECT_EQ (synth.getChildren().size(), 1u);
+    }
+    EXPECT_TRUE (synth.getChildren().empty());
 }
 
 TEST (ModulationContext, DelayedValuesUseTheLatestSourceValues)

@@ -61,8 +61,9 @@ struct RegistrationHarness
     }
 
     SharedDataObject shared;
-    SynthModulationContext synth { "synth" };
+    // The owner of the voice contexts outlives the global context, which unlinks them when it goes.
     std::vector<std::unique_ptr<VoiceModulationContext>> owned;
+    SynthModulationContext synth { "synth" };
     std::vector<std::vector<std::unique_ptr<modtest::ProbeModule>>> modules;
     std::vector<reg::TargetDefinition> targets;
     std::vector<reg::VoiceWiring> voices;

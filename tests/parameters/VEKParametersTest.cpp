@@ -5,6 +5,7 @@
 #include "services/VEKSingleton.h"
 
 #include <gtest/gtest.h>
+#include "support/NullProcessor.h"
 
 #include <map>
 #include <memory>
@@ -13,29 +14,7 @@
 
 namespace
 {
-// The smallest processor that can own a parameter tree.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using ParameterHost = vektest::NullProcessor;
 
 // A processor with the synthesiser's parameter tree, built the way the plug-in builds it.
 struct ParameterTree

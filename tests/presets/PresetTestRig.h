@@ -3,6 +3,7 @@
 #include "parameters/LockableParameters.h"
 #include "parameters/VEKParameters.h"
 #include "presets/PresetManager.h"
+#include "support/NullProcessor.h"
 
 #include <JuceHeader.h>
 
@@ -10,29 +11,7 @@
 
 namespace presettest
 {
-// The smallest processor that can own a parameter state.
-class DummyProcessor : public juce::AudioProcessor
-{
-public:
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "DummyProcessor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using DummyProcessor = vektest::NullProcessor;
 
 // A processor's parameter state with a preset manager over it, wired the way the processor wires them:
 // the modulation system is stood in for by one tree that the callbacks read and replace.
