@@ -339,58 +339,53 @@ void VEKSynth::noteKeyStateChanged (juce::MPENote changedNote)
             voice->noteKeyStateChanged();
 }
 
-void VEKSynth::notePressureChanged (juce::MPENote changedNote)
+template <typename Update>
+void VEKSynth::updateVoicesOnChannel (const juce::MPENote& changedNote, Update&& update)
 {
+    // In MPE mode a member channel's expression belongs to every voice playing a note on it.
     if (!isTrueMpeMode())
         return;
 
     const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
     {
-        auto note = voice->getCurrentlyPlayingNote();
-        if (!voice->holdsValidNote() || note.midiChannel != changedNote.midiChannel)
-            continue;
-
-        note.pressure = changedNote.pressure;
-        voice->setCurrentNote (note);
-        voice->notePressureChanged();
+        const auto note = voice->getCurrentlyPlayingNote();
+        if (voice->holdsValidNote() && note.midiChannel == changedNote.midiChannel)
+            update (*voice, note);
     }
+}
+
+void VEKSynth::notePressureChanged (juce::MPENote changedNote)
+{
+    updateVoicesOnChannel (changedNote,
+                           [&changedNote] (VEKVoice& voice, juce::MPENote note)
+                           {
+                               note.pressure = changedNote.pressure;
+                               voice.setCurrentNote (note);
+                               voice.notePressureChanged();
+                           });
 }
 
 void VEKSynth::notePitchbendChanged (juce::MPENote changedNote)
 {
-    if (!isTrueMpeMode())
-        return;
-
-    const juce::ScopedLock sl (voicesLock);
-    for (auto& voice : voices)
-    {
-        auto note = voice->getCurrentlyPlayingNote();
-        if (!voice->holdsValidNote() || note.midiChannel != changedNote.midiChannel)
-            continue;
-
-        note.totalPitchbendInSemitones = changedNote.totalPitchbendInSemitones;
-        voice->setCurrentNote (note);
-        voice->notePitchbendChanged();
-    }
+    updateVoicesOnChannel (changedNote,
+                           [&changedNote] (VEKVoice& voice, juce::MPENote note)
+                           {
+                               note.totalPitchbendInSemitones = changedNote.totalPitchbendInSemitones;
+                               voice.setCurrentNote (note);
+                               voice.notePitchbendChanged();
+                           });
 }
 
 void VEKSynth::noteTimbreChanged (juce::MPENote changedNote)
 {
-    if (!isTrueMpeMode())
-        return;
-
-    const juce::ScopedLock sl (voicesLock);
-    for (auto& voice : voices)
-    {
-        auto note = voice->getCurrentlyPlayingNote();
-        if (!voice->holdsValidNote() || note.midiChannel != changedNote.midiChannel)
-            continue;
-
-        note.timbre = changedNote.timbre;
-        voice->setCurrentNote (note);
-        voice->noteTimbreChanged();
-    }
+    updateVoicesOnChannel (changedNote,
+                           [&changedNote] (VEKVoice& voice, juce::MPENote note)
+                           {
+                               note.timbre = changedNote.timbre;
+                               voice.setCurrentNote (note);
+                               voice.noteTimbreChanged();
+                           });
 }
 
 // ---- Allocation and stealing ----------------------------------------------------------------------------------

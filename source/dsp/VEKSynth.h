@@ -114,6 +114,10 @@ protected:
     void renderNextSubBlock (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) override;
 
 private:
+    // Hands a member channel's expression to every voice playing a note on that channel (MPE mode only).
+    template <typename Update>
+    void updateVoicesOnChannel (const juce::MPENote& changedNote, Update&& update);
+
     void handleMessageAt (const juce::MidiMessageMetadata& event);
     void handleModWheel (float value);
     void handleChannelPressure (float value);
