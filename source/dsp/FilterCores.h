@@ -61,6 +61,27 @@ public:
                                      static_cast<int> (count));
     }
 
+    // Filters a whole block whose per-sample controls are computed for at most preparedSize samples
+    // at a time: computeControls (start, count) fills the parameter vectors for samples
+    // [start, start + count), which the cores then read. A block longer than the prepared one is thus
+    // filtered in prepared-size pieces instead of overrunning the vectors.
+    template <typename ComputeControls>
+    void processInPreparedPieces (const juce::dsp::ProcessContextReplacing<float>& context,
+                                  int numSamples,
+                                  int preparedSize,
+                                  ComputeControls&& computeControls) noexcept
+    {
+        if (preparedSize <= 0)
+            return;
+
+        for (int start = 0; start < numSamples; start += preparedSize)
+        {
+            const auto count = std::min (preparedSize, numSamples - start);
+            computeControls (start, count);
+            process (context, static_cast<size_t> (start), static_cast<size_t> (count));
+        }
+    }
+
     size_t size() const noexcept { return cores.size(); }
     Core& operator[] (size_t index) noexcept { return *cores[index]; }
     const Core& operator[] (size_t index) const noexcept { return *cores[index]; }

@@ -235,17 +235,10 @@ void Ladder::process (const juce::dsp::ProcessContextReplacing<float>& context)
     pickUpCutoffAndTracking();
     applyContourTimes();
 
-    // A block longer than the prepared one is filtered in prepared-size pieces.
-    const auto chunk = static_cast<int> (cores.state->tune.size());
-    if (chunk == 0)
-        return;
-
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const auto count = std::min (chunk, numSamples - start);
-        computeControls (start, count);
-        cores.process (context, static_cast<size_t> (start), static_cast<size_t> (count));
-    }
+    cores.processInPreparedPieces (context,
+                                   numSamples,
+                                   static_cast<int> (cores.state->tune.size()),
+                                   [this] (int start, int count) { computeControls (start, count); });
 }
 
 void Ladder::computeControls (int firstSample, int numSamples) noexcept
