@@ -255,77 +255,15 @@ void VEKAudioProcessor::focusFirstVoice()
     sharedData.focusedVoice.store (0, std::memory_order_release);
 }
 
-// ---- Modulation restore ---------------------------------------------------------------------------------------
-
-void VEKAudioProcessor::RestoreModulation (const juce::ValueTree& modulation)
-{
-    if (modulationSystem == nullptr)
-        return;
-
-    struct KeptConnection
-    {
-        ModulationMatrix* matrix;
-        ModulationMatrix::Connection connection;
-    };
-
-    const auto isLockedTarget = [this] (const ModulationMatrix& matrix, int targetIndex)
-    {
-        auto id = matrix.getName (targetIndex);
-        if (id.contains ("@"))
-            id = id.upToFirstOccurrenceOf ("@", false, false);
-        const auto* lockable = dynamic_cast<const LockableRangeAudioParameter*> (parameters.getParameter (id));
-        return lockable != nullptr && lockable->isUserLocked();
-    };
-
-    std::vector<ModulationMatrix*> matrices;
-    for (int voice = 0; voice < synth.getNumVoices(); ++voice)
-        if (auto* context = modulationSystem->getVoiceContext (voice))
-            if (auto* matrix = context->getMatrix())
-                matrices.push_back (matrix);
-
-    std::vector<KeptConnection> kept;
-    for (auto* matrix : matrices)
-    {
-        std::vector<ModulationMatrix::Connection> snapshot;
-        {
-            const juce::ScopedLock lock (matrix->snapshotLock);
-            snapshot = matrix->connectionSnapshot;
-        }
-
-        for (const auto& connection : snapshot)
-            if (isLockedTarget (*matrix, connection.targetIndex))
-                kept.push_back ({ matrix, connection });
-    }
-
-    for (auto* matrix : matrices)
-        matrix->clearAllConnections();
-
-    for (const auto& [matrix, connection] : kept)
-        matrix->addConnection (connection.sourceIndex, connection.targetIndex, connection.amount, 0.0f);
-
-    modulationSystem->unmuteAllSources();
-    modulationSystem->sendChangeMessage();
-
-    if (!modulationSystem->loadModulationState (modulation))
-        return;
-
-    if (auto* uiManager = sharedData.uiManager.get())
-    {
-        uiManager->refreshAvailableSources();
-        uiManager->sendChangeMessage();
-    }
-
-    if (auto* editor = getActiveEditor())
-        editor->repaint();
-}
-
 // ---- Host answers ---------------------------------------------------------------------------------------------
 
 const juce::String VEKAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void VEKAudioProcessor::releaseResources() {}
 
-void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+// JUCE's VST3 wrapper hands a bypassed instrument the host's output buffers as they are, which may
+// still hold an earlier block: a bypassed synthesiser must be silent, not repeat itself.
+void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { buffer.clear(); }
 
 double VEKAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VEKAudioProcessor::acceptsMidi() const { return true; }
@@ -333,18 +271,61 @@ bool VEKAudioProcessor::producesMidi() const { return false; }
 bool VEKAudioProcessor::supportsMPE() const { return true; }
 bool VEKAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VEKAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* VEKAudioProcessor::createEditor()
+{
+    auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (*this);
+
+    applyPendingUserLocks();
+    editor->repaint();
+
+    if (auto* uiManager = sharedData.uiManager.get())
+    {
+        uiManager->refreshAvailableSources();
+        uiManager->sendChangeMessage();
+    }
+
+    if (auto* active = getActiveEditor())
+        active->repaint();
+
+    return editor.release();
+}
 
 bool VEKAudioProcessor::hasEditor() const { return true; }
 
-int VEKAudioProcessor::getNumPrograms() { return 1; }
+// The host's program list shows the presets, rebuilt only after the library has changed. Choosing or
+// renaming a program from the host changes nothing: presets are loaded from the editor.
+const std::vector<PresetManager::ProgramInfo>& VEKAudioProcessor::currentProgramList()
+{
+    if (presetManager->programListDirty)
+    {
+        presetManager->buildSortedProgramList();
+        presetManager->programListDirty = false;
+    }
+    return presetManager->programList;
+}
+
+int VEKAudioProcessor::getNumPrograms()
+{
+    if (presetManager == nullptr)
+        return 1;
+    return (int) currentProgramList().size();
+}
+
 int VEKAudioProcessor::getCurrentProgram() { return 0; }
 void VEKAudioProcessor::setCurrentProgram (int) {}
-const juce::String VEKAudioProcessor::getProgramName (int) { return {}; }
-void VEKAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void VEKAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VEKAudioProcessor::setStateInformation (const void*, int) {}
+const juce::String VEKAudioProcessor::getProgramName (int index)
+{
+    if (presetManager == nullptr)
+        return "Default";
+
+    const auto& programs = currentProgramList();
+    if (index < 0 || index >= (int) programs.size())
+        return {};
+    return programs[(size_t) index].name;
+}
+
+void VEKAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool VEKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -105,6 +105,10 @@ public:
     // Replaces every voice's connections from a MODULATION_SYSTEM tree and clears the source mutes.
     void RestoreModulation (const juce::ValueTree& modulation);
 
+    // Gives the parameters named by the locks of the last restored state their user lock, once. Runs
+    // when an editor is created.
+    void applyPendingUserLocks();
+
     // The host-rate block size the last prepareToPlay announced (0 before the first).
     int getPreparedBlockSize() const noexcept { return preparedBlockSize.load (std::memory_order_relaxed); }
 
@@ -139,7 +143,19 @@ private:
     void loadFactoryPreset();
     void focusFirstVoice();
 
+    // Host state.
+    juce::ValueTree buildLocksTree() const;
+    juce::ValueTree buildQuaternionTree() const;
+    void restoreState (const juce::XmlElement& received, juce::ValueTree& restored);
+    juce::String resolveRestoredPresetPath (const juce::ValueTree& restored) const;
+    void restoreQuaternions (const juce::ValueTree& quaternions);
+    void restoreModulationFromState (juce::ValueTree& modulation);
+
+    const std::vector<PresetManager::ProgramInfo>& currentProgramList();
+
     // Block processing.
+    void renderInSpans (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void renderFoldedToMono (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
     void renderSpan (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int numSamples);
     void renderOversampled (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int numSamples);
     int largestFilterLatency() const;
@@ -147,8 +163,15 @@ private:
     // MIDI of one rendered span: the events of [start, start + length) moved to start at 0, their
     // positions multiplied by the oversampling factor. Its storage is reserved in prepareToPlay.
     juce::MidiBuffer spanMidi;
+    // A narrower output than stereo is rendered in stereo here and folded down; sized in prepareToPlay.
+    juce::AudioBuffer<float> stereoScratch;
+    juce::MidiBuffer foldedSpanMidi;
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<bool> prepared { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEKAudioProcessor)
 };
+
+// The `value` of the first child of `tree` whose `id` is `identifier`, as a float; `defaultValue` when
+// no child has that id.
+float GetValueTreeVal (juce::ValueTree tree, juce::String identifier, float defaultValue);

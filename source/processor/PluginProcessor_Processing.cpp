@@ -20,6 +20,9 @@ constexpr int defaultSampleRateLimit = 200000;
 // render never allocate on the audio thread.
 constexpr int spanMidiReservedBytes = 64 * 1024;
 
+// The synthesiser always renders a stereo pair; a narrower output gets it folded down.
+constexpr int internalChannels = 2;
+
 // Set by the first block of any instance in the process, so the processing line is logged once.
 std::atomic<bool> processingLogged { false };
 
@@ -151,7 +154,7 @@ void VEKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     setLatencySamples ((int) std::nearbyint (latency + (double) largestFilterLatency()));
 
-    const auto channels = getTotalNumOutputChannels();
+    const auto channels = juce::jmax (internalChannels, getTotalNumOutputChannels());
     synth.setCurrentPlaybackSampleRate (internalRate);
     synth.outStage.prepare (channels, internalRate);
 
@@ -174,6 +177,8 @@ void VEKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     spanMidi.ensureSize (spanMidiReservedBytes);
+    foldedSpanMidi.ensureSize (spanMidiReservedBytes);
+    stereoScratch.setSize (internalChannels, samplesPerBlock, false, false, true);
     preparedBlockSize.store (samplesPerBlock);
     prepared.store (true);
 }
@@ -193,6 +198,15 @@ void VEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (!prepared.load() || numSamples <= 0)
         return;
 
+    if (buffer.getNumChannels() < internalChannels)
+        renderFoldedToMono (buffer, midi);
+    else
+        renderInSpans (buffer, midi);
+}
+
+void VEKAudioProcessor::renderInSpans (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const auto numSamples = buffer.getNumSamples();
     const auto maximum = preparedBlockSize.load();
     const auto factor = overSamplingExponent >= 1 ? (int) overSamplingFactor : 1;
 
@@ -210,6 +224,32 @@ void VEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         juce::AudioBuffer<float> span (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         copySpanMidi (midi, start, length, factor, spanMidi);
         renderSpan (span, spanMidi, length);
+    }
+}
+
+// The voices, the output stage and the oversampler work on a stereo pair; a mono output receives the
+// mean of the two channels.
+void VEKAudioProcessor::renderFoldedToMono (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto maximum = juce::jmin (preparedBlockSize.load(), stereoScratch.getNumSamples());
+    if (maximum <= 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += maximum)
+    {
+        const auto length = juce::jmin (maximum, numSamples - start);
+        juce::AudioBuffer<float> stereo (stereoScratch.getArrayOfWritePointers(), internalChannels, 0, length);
+        stereo.clear();
+        copySpanMidi (midi, start, length, 1, foldedSpanMidi);
+        renderInSpans (stereo, foldedSpanMidi);
+
+        if (buffer.getNumChannels() > 0)
+        {
+            auto* mono = buffer.getWritePointer (0, start);
+            juce::FloatVectorOperations::add (mono, stereo.getReadPointer (0), stereo.getReadPointer (1), length);
+            juce::FloatVectorOperations::multiply (mono, 0.5f, length);
+        }
     }
 }
 
