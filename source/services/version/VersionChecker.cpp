@@ -1,5 +1,6 @@
 #include "services/version/VersionChecker.h"
 
+#include "services/SafeParsing.h"
 #include "services/platform/WebBrowser.h"
 #include "services/version/UpdateCheckOwner.h"
 #include "services/version/UpdateServiceClient.h"
@@ -23,54 +24,16 @@ namespace version
 {
 namespace
 {
-// JUCE's JSON parser recurses once per nesting level, so deeply nested text from the network or
-// a damaged cache could exhaust the stack. The release data is two levels deep; text nested
-// more deeply than this is treated as unreadable.
+// The release data is two levels deep; text from the network or a damaged cache nested more deeply
+// than this is treated as unreadable.
 constexpr int maximumJsonNesting = 32;
-
-bool isNestingShallow (const juce::String& text)
-{
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumJsonNesting)
-                return false;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-        {
-            --depth;
-        }
-    }
-
-    return true;
-}
 
 juce::var parseJson (const juce::String& text)
 {
-    if (!isNestingShallow (text))
+    if (safeparse::jsonNestsDeeperThan (text, maximumJsonNesting))
         return {};
 
-    return juce::JSON::parse (text);
+    return safeparse::parseJson (text);
 }
 
 // Reads the six release keys in order; a failure part-way keeps what was read before it.
