@@ -2,6 +2,7 @@
 // after snapping to each parameter's range, and the modulation compared connection by connection.
 // Both tolerate the rounding that a trip through a preset file and the parameter state brings.
 
+#include "dsp/LinearSmoother.h"
 #include "presets/PresetIdentifiers.h"
 #include "presets/PresetManager.h"
 
@@ -10,18 +11,6 @@
 
 namespace
 {
-// Equal within one float step of the larger magnitude, or closer than the smallest normal float.
-// (JUCE 7's approximatelyEqual compares against the larger signed value, which fails for negatives.)
-bool approximatelyEqual (float a, float b)
-{
-    if (!(std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
 // Momentary trigger switches and per-voice modulation targets say nothing about the sound.
 bool isComparedParameter (const juce::String& id) { return !id.containsChar ('@') && !id.contains ("TRIGGER"); }
 
@@ -62,7 +51,7 @@ bool PresetManager::areCoreParametersEquivalent (const juce::ValueTree& current,
         const auto currentValue = range.snapToLegalValue (static_cast<float> (child.getProperty (presetids::value)));
         const auto baselineValue = range.snapToLegalValue (static_cast<float> (partner.getProperty (presetids::value)));
 
-        if (!approximatelyEqual (currentValue, baselineValue))
+        if (!smoothing::approximatelyEqual (currentValue, baselineValue))
             return false;
     }
 
@@ -83,7 +72,7 @@ bool PresetManager::compareModulationTreesSmart (const juce::ValueTree& a, const
     for (const auto& [key, amount] : connectionsA)
     {
         const auto other = connectionsB.find (key);
-        if (other == connectionsB.end() || !approximatelyEqual (amount, other->second))
+        if (other == connectionsB.end() || !smoothing::approximatelyEqual (amount, other->second))
             return false;
     }
 
@@ -123,7 +112,7 @@ std::map<juce::String, float> PresetManager::extractConnectionMap (const juce::V
             continue;
 
         const auto amount = static_cast<float> (connection.getProperty (presetids::amount, 0.0));
-        if (approximatelyEqual (amount, 0.0f))
+        if (smoothing::approximatelyEqual (amount, 0.0f))
             continue;
 
         const auto key = connection.getProperty (presetids::sourceId).toString() + "->"
