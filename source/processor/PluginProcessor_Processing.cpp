@@ -23,6 +23,11 @@ constexpr int spanMidiReservedBytes = 64 * 1024;
 // The synthesiser always renders a stereo pair; a narrower output gets it folded down.
 constexpr int internalChannels = 2;
 
+// +6 dBFS. The soft clip runs before the down-sampling filters, whose steep stages overshoot on
+// clipped, bright material, and the main level can raise a clipped signal by up to 16 dB: with the
+// soft clip on, nothing above this leaves the plug-in.
+constexpr float softClipCeiling = 1.9953f;
+
 // Set by the first block of any instance in the process, so the processing line is logged once.
 std::atomic<bool> processingLogged { false };
 
@@ -202,6 +207,14 @@ void VEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         renderFoldedToMono (buffer, midi);
     else
         renderInSpans (buffer, midi);
+
+    if (synth.outStage.isSoftClipOn())
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clip (buffer.getWritePointer (channel),
+                                               buffer.getReadPointer (channel),
+                                               -softClipCeiling,
+                                               softClipCeiling,
+                                               numSamples);
 }
 
 void VEKAudioProcessor::renderInSpans (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)

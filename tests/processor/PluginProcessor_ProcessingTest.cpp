@@ -1,4 +1,5 @@
 #include "dsp/AllocationProbe.h"
+#include "parameters/ParameterConstants.h"
 #include "processor/AudioAnalysis.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorTestSupport.h"
@@ -272,19 +273,56 @@ TEST (PluginProcessorProcessing, ProcessingAllocatesNothingAfterTheFirstBlock)
 
 TEST (PluginProcessorProcessing, MonoOutputPlaysTheFactorySound)
 {
-    for (const auto rate : { 48000.0, 192000.0 })
+    struct Case
     {
-        SCOPED_TRACE (rate);
+        double rate;
+        int block; // longer than the prepared 256 samples in one case, as some hosts send them
+    };
+
+    for (const auto& c : { Case { 48000.0, 700 }, Case { 192000.0, 256 } })
+    {
+        SCOPED_TRACE (c.rate);
+        const auto rate = c.rate;
         VEKAudioProcessor processor;
         juce::AudioProcessor::BusesLayout mono;
         mono.outputBuses.add (juce::AudioChannelSet::mono());
         ASSERT_TRUE (processor.setBusesLayout (mono));
         processortest::prepare (processor, rate, 256);
 
-        const auto audio = processortest::render (processor, 256, (int) rate, processortest::singleNote (1000, 20000));
+        const auto audio =
+            processortest::render (processor, c.block, (int) rate, processortest::singleNote (1000, 20000));
         ASSERT_EQ (audio.getNumChannels(), 1);
         ASSERT_TRUE (audioanalysis::allFinite (audio));
         EXPECT_GE (audioanalysis::firstSampleAbove (audio, 0.0f), 1000);
         EXPECT_GT (audioanalysis::peakBetween (audio, 1000, 20000), 0.05f);
+    }
+}
+
+TEST (PluginProcessorProcessing, SoftClipKeepsTheOutputUnderSixDecibelsAtAnyLevel)
+{
+    for (const auto softClip : { true, false })
+    {
+        SCOPED_TRACE (softClip);
+        VEKAudioProcessor processor;
+        auto setValue = [&] (const juce::String& id, float value)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+        setValue (OUT_SOFT_CLIP, softClip ? 1.0f : 0.0f);
+        setValue (OUT_MAIN_LEVEL, 16.0f);
+        processortest::prepare (processor, 44100.0, 256);
+
+        std::vector<processortest::TimedMessage> chord;
+        for (const auto note : { 36, 48, 55, 60, 64, 67, 72, 84 })
+            chord.push_back ({ 100, juce::MidiMessage::noteOn (1, note, 1.0f) });
+        const auto audio = processortest::render (processor, 256, 22050, chord);
+
+        ASSERT_TRUE (audioanalysis::allFinite (audio));
+        const auto peak = audioanalysis::peakBetween (audio, 0, audio.getNumSamples());
+        if (softClip)
+            EXPECT_LE (peak, 1.9953f);
+        else
+            EXPECT_GT (peak, 1.9953f) << "without the soft clip the level is not limited";
     }
 }

@@ -477,24 +477,3 @@ TEST (PluginProcessorHost, BypassedBlocksAreSilent)
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
     EXPECT_EQ (midi.getNumEvents(), 1);
 }
-
-TEST (PluginProcessorHost, MonoOutputGetsTheStereoSoundFoldedDown)
-{
-    for (const auto exponent : { 0, 1 })
-    {
-        SCOPED_TRACE (exponent);
-        VEKSingleton::get()->config.generalOversamplingFactor.store (exponent);
-        VEKAudioProcessor processor;
-        ASSERT_TRUE (processor.setBusesLayout ({ {}, { juce::AudioChannelSet::mono() } }));
-        ASSERT_EQ (processor.getTotalNumOutputChannels(), 1);
-
-        processortest::prepare (processor, 48000.0, 256);
-        // Blocks shorter and longer than announced, as some hosts send them.
-        const auto mono = processortest::render (processor, 700, 24000, processortest::singleNote (100, 12000));
-        ASSERT_EQ (mono.getNumChannels(), 1);
-        for (int i = 0; i < mono.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (mono.getSample (0, i))) << i;
-        EXPECT_GT (mono.getMagnitude (0, 2000, 8000), 0.01f);
-    }
-    VEKSingleton::get()->config.generalOversamplingFactor.store (2);
-}
