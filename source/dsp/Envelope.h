@@ -47,6 +47,11 @@ public:
 
     Internal GetOutput() const noexcept { return output; }
     eEnvStage GetStage() const noexcept { return stage; }
+    // Idle at 0 with nothing left to smooth: GetNextValue would return 0 and change nothing.
+    bool IsAtRest() const noexcept
+    {
+        return stage == Idle && reportedStage == Idle && output == 0 && !sustainSmoother.isSmoothing();
+    }
     Internal GetRatio() const noexcept { return ratio; }
     Internal GetSampleRate() const noexcept { return sampleRate; }
     Internal GetSustainLevel() const noexcept { return levels[Sustain]; }

@@ -2,6 +2,10 @@
 
 #include <JuceHeader.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -55,7 +59,22 @@ public:
         const auto numChannels =
             std::min ({ input.getNumChannels(), output.getNumChannels(), static_cast<size_t> (cores.size()) });
 
-        for (size_t channel = 0; channel < numChannels; ++channel)
+        size_t channel = 0;
+
+        // A core that can run two channels in one pass interleaves their independent recursions,
+        // which their per-sample dependency chains leave room for.
+        if constexpr (requires (Core & core) { core.processPair (core, nullptr, nullptr, nullptr, nullptr, 0); })
+        {
+            for (; channel + 1 < numChannels; channel += 2)
+                cores[channel]->processPair (*cores[channel + 1],
+                                             input.getChannelPointer (channel) + start,
+                                             output.getChannelPointer (channel) + start,
+                                             input.getChannelPointer (channel + 1) + start,
+                                             output.getChannelPointer (channel + 1) + start,
+                                             static_cast<int> (count));
+        }
+
+        for (; channel < numChannels; ++channel)
             cores[channel]->process (input.getChannelPointer (channel) + start,
                                      output.getChannelPointer (channel) + start,
                                      static_cast<int> (count));
@@ -103,8 +122,15 @@ private:
 // tanh to single precision at a fraction of the library call's cost where the argument is small,
 // which is where the filters' saturators spend most of their time: a [7/6] Pade approximant, whose
 // error below |x| = 1 is about 2e-12. Larger arguments take the library call.
+//
+// Below |x| = 3e-4 every x² term of the approximant vanishes against 135135 in single precision, so
+// the whole expression rounds to the short form below for every such float: the same result, from a
+// much shorter dependency chain. The filters' stages run at that scale nearly all the time.
 inline float saturate (float x) noexcept
 {
+    if (std::abs (x) < 3.0e-4f)
+        return (x * 135135.0f) / 135135.0f;
+
     if (!(std::abs (x) < 1.0f))
         return std::tanh (x);
 
@@ -114,6 +140,50 @@ inline float saturate (float x) noexcept
 }
 
 inline double saturate (double x) noexcept { return std::tanh (x); }
+
+#if defined(__SSE2__) || defined(_M_X64)
+// saturate on four lanes, each lane the scalar function's result bit for bit: the short form where
+// every lane is small, the approximant where one is not, the library call for lanes at or beyond 1.
+inline __m128 saturateLanes (__m128 x) noexcept
+{
+    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const auto small = _mm_cmplt_ps (magnitude, _mm_set1_ps (3.0e-4f));
+    const auto shortForm = _mm_div_ps (_mm_mul_ps (x, _mm_set1_ps (135135.0f)), _mm_set1_ps (135135.0f));
+
+    if (_mm_movemask_ps (small) == 0xf)
+        return shortForm;
+
+    const auto x2 = _mm_mul_ps (x, x);
+    const auto numerator =
+        _mm_mul_ps (x,
+                    _mm_add_ps (_mm_set1_ps (135135.0f),
+                                _mm_mul_ps (x2,
+                                            _mm_add_ps (_mm_set1_ps (17325.0f),
+                                                        _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (378.0f), x2))))));
+    const auto denominator = _mm_add_ps (
+        _mm_set1_ps (135135.0f),
+        _mm_mul_ps (
+            x2,
+            _mm_add_ps (_mm_set1_ps (62370.0f),
+                        _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (3150.0f), _mm_mul_ps (_mm_set1_ps (28.0f), x2))))));
+    const auto approximant = _mm_div_ps (numerator, denominator);
+    const auto result = _mm_or_ps (_mm_and_ps (small, shortForm), _mm_andnot_ps (small, approximant));
+
+    const auto inside = _mm_cmplt_ps (magnitude, _mm_set1_ps (1.0f));
+    if (_mm_movemask_ps (inside) == 0xf)
+        return result;
+
+    alignas (16) float lanes[4];
+    alignas (16) float inputs[4];
+    _mm_store_ps (lanes, result);
+    _mm_store_ps (inputs, x);
+    const auto insideMask = _mm_movemask_ps (inside);
+    for (int k = 0; k < 4; ++k)
+        if ((insideMask & (1 << k)) == 0)
+            lanes[k] = std::tanh (inputs[k]);
+    return _mm_load_ps (lanes);
+}
+#endif
 
 // First-order DC blocker with its pole at 5 Hz: y = x - previous x + R * previous y.
 class DcBlocker
@@ -136,6 +206,14 @@ public:
     }
 
     float getPole() const noexcept { return pole; }
+    float getPreviousInput() const noexcept { return previousInput; }
+    float getPreviousOutput() const noexcept { return previousOutput; }
+    // For code that runs several blockers side by side and hands their state back.
+    void setState (float input, float output) noexcept
+    {
+        previousInput = input;
+        previousOutput = output;
+    }
 
 private:
     float previousInput = 0.0f;

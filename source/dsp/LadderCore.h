@@ -2,8 +2,13 @@
 
 #include "dsp/FilterCores.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define VEK_LADDER_SSE2 1
+#endif
+
 #include <JuceHeader.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -49,22 +54,104 @@ public:
 
     void reset() noexcept
     {
-        s1 = s2 = s3 = s4 = 0.0f;
-        t1 = t2 = t3 = 0.0f;
-        average = previousS4 = 0.0f;
+        state = {};
         dcBlocker.reset();
     }
 
     void process (const float* input, float* output, int numSamples) noexcept
     {
-        const auto thermal = params.thermalScale;
+        // The recursion runs on local copies, which the stores to the output cannot alias.
+        auto filter = state;
+        auto blocker = dcBlocker;
 
         for (int i = 0; i < numSamples; ++i)
         {
+            const auto index = static_cast<size_t> (i);
+            output[i] = blocker.process (
+                filter.step (input[i], params.drive[index], params.tune[index], params.feedback[index]));
+        }
+
+        state = filter;
+        dcBlocker = blocker;
+    }
+
+    // This core and `other` (both over the same parameters) each filter their own channel, sample by
+    // sample in one loop: the results are those of two process calls, in about the time of one.
+    void processPair (LadderCore& other,
+                      const float* input,
+                      float* output,
+                      const float* otherInput,
+                      float* otherOutput,
+                      int numSamples) noexcept
+    {
+        auto filter = state;
+        auto blocker = dcBlocker;
+        auto otherFilter = other.state;
+        auto otherBlocker = other.dcBlocker;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+            const auto drive = params.drive[index];
+            const auto tune = params.tune[index];
+            const auto feedback = params.feedback[index];
             const auto x = input[i];
-            const auto drive = params.drive[static_cast<size_t> (i)];
-            const auto tune = params.tune[static_cast<size_t> (i)];
-            const auto feedback = params.feedback[static_cast<size_t> (i)];
+            const auto otherX = otherInput[i];
+            output[i] = blocker.process (filter.step (x, drive, tune, feedback));
+            otherOutput[i] = otherBlocker.process (otherFilter.step (otherX, drive, tune, feedback));
+        }
+
+        state = filter;
+        dcBlocker = blocker;
+        other.state = otherFilter;
+        other.dcBlocker = otherBlocker;
+    }
+
+    // Stereo pairs of cores, each pair over its own parameters (cores[2p] and cores[2p + 1] share
+    // one), filtered in one loop: independent recursions side by side, vector lanes where the
+    // processor has them. The results are those of one process call per core. Takes 2 or 4 pairs;
+    // inputs and outputs are per core.
+    static void processStereoPairs (LadderCore* const* cores,
+                                    int numPairs,
+                                    const float* const* inputs,
+                                    float* const* outputs,
+                                    int numSamples) noexcept
+    {
+#if VEK_LADDER_SSE2
+        if (numPairs == 4)
+        {
+            processPairsInLanes<2> (cores, inputs, outputs, numSamples);
+            return;
+        }
+        if (numPairs == 2)
+        {
+            processPairsInLanes<1> (cores, inputs, outputs, numSamples);
+            return;
+        }
+#endif
+        for (int p = 0; p < numPairs; ++p)
+        {
+            auto& left = *cores[2 * p];
+            auto& right = *cores[2 * p + 1];
+            left.processPair (right, inputs[2 * p], outputs[2 * p], inputs[2 * p + 1], outputs[2 * p + 1], numSamples);
+        }
+    }
+
+    float getDcBlockerPole() const noexcept { return dcBlocker.getPole(); }
+
+private:
+    struct State
+    {
+        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+        float t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
+        float average = 0.0f;
+        float previousS4 = 0.0f;
+
+        // One sample through the four stages; returns the averaged output before the DC blocker.
+        float step (float x, float drive, float tune, float feedback) noexcept
+        {
+            constexpr auto thermal = LadderParams<float>::thermalScale;
+            constexpr auto inputCompensation = 0.5f;
 
             const auto compensatedInput = inputCompensation * std::min (drive, 1.0f) * x;
             const auto limitedTap = 100.0f * saturate (0.01f * average);
@@ -80,20 +167,127 @@ public:
 
             average = (s4New + previousS4) * 0.5f;
             s4 = previousS4 = s4New;
+            return average;
+        }
+    };
 
-            output[i] = dcBlocker.process (average);
+#if VEK_LADDER_SSE2
+    // Groups of four recursions (two stereo pairs) in the four lanes of a vector, `Vectors` vectors
+    // side by side: every lane runs the scalar step's operations in the scalar order, so each gives
+    // the scalar result bit for bit.
+    template <size_t Vectors>
+    static void processPairsInLanes (LadderCore* const* lane,
+                                     const float* const* inputs,
+                                     float* const* outputs,
+                                     int numSamples) noexcept
+    {
+        const auto gather = [lane] (size_t g, auto&& value)
+        {
+            const auto* first = lane + 4 * g;
+            return _mm_setr_ps (value (*first[0]), value (*first[1]), value (*first[2]), value (*first[3]));
+        };
+
+        __m128 s1[Vectors], s2[Vectors], s3[Vectors], s4[Vectors], t1[Vectors], t2[Vectors], t3[Vectors];
+        __m128 average[Vectors], previousS4[Vectors], dcInput[Vectors], dcOutput[Vectors], pole[Vectors];
+        const LadderParams<float>* params[2 * Vectors];
+
+        for (size_t g = 0; g < Vectors; ++g)
+        {
+            s1[g] = gather (g, [] (const LadderCore& c) { return c.state.s1; });
+            s2[g] = gather (g, [] (const LadderCore& c) { return c.state.s2; });
+            s3[g] = gather (g, [] (const LadderCore& c) { return c.state.s3; });
+            s4[g] = gather (g, [] (const LadderCore& c) { return c.state.s4; });
+            t1[g] = gather (g, [] (const LadderCore& c) { return c.state.t1; });
+            t2[g] = gather (g, [] (const LadderCore& c) { return c.state.t2; });
+            t3[g] = gather (g, [] (const LadderCore& c) { return c.state.t3; });
+            average[g] = gather (g, [] (const LadderCore& c) { return c.state.average; });
+            previousS4[g] = gather (g, [] (const LadderCore& c) { return c.state.previousS4; });
+            dcInput[g] = gather (g, [] (const LadderCore& c) { return c.dcBlocker.getPreviousInput(); });
+            dcOutput[g] = gather (g, [] (const LadderCore& c) { return c.dcBlocker.getPreviousOutput(); });
+            pole[g] = gather (g, [] (const LadderCore& c) { return c.dcBlocker.getPole(); });
+            params[2 * g] = &lane[4 * g]->params;
+            params[2 * g + 1] = &lane[4 * g + 2]->params;
+        }
+
+        const auto thermal = _mm_set1_ps (LadderParams<float>::thermalScale);
+        const auto one = _mm_set1_ps (1.0f);
+        const auto half = _mm_set1_ps (0.5f);
+        const auto tapScale = _mm_set1_ps (0.01f);
+        const auto tapGain = _mm_set1_ps (100.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+
+            for (size_t g = 0; g < Vectors; ++g)
+            {
+                const auto& p = *params[2 * g];
+                const auto& q = *params[2 * g + 1];
+                const auto drive = _mm_setr_ps (p.drive[index], p.drive[index], q.drive[index], q.drive[index]);
+                const auto tune = _mm_setr_ps (p.tune[index], p.tune[index], q.tune[index], q.tune[index]);
+                const auto feedback =
+                    _mm_setr_ps (p.feedback[index], p.feedback[index], q.feedback[index], q.feedback[index]);
+                const auto x =
+                    _mm_setr_ps (inputs[4 * g][i], inputs[4 * g + 1][i], inputs[4 * g + 2][i], inputs[4 * g + 3][i]);
+
+                // std::min (drive, 1.0f) keeps drive unless 1 < drive, as minps (1, drive) does.
+                const auto compensatedInput = _mm_mul_ps (_mm_mul_ps (half, _mm_min_ps (one, drive)), x);
+                const auto limitedTap = _mm_mul_ps (tapGain, saturateLanes (_mm_mul_ps (tapScale, average[g])));
+                const auto u = saturateLanes (
+                    _mm_mul_ps (thermal,
+                                _mm_add_ps (_mm_mul_ps (drive, x),
+                                            _mm_mul_ps (feedback, _mm_sub_ps (compensatedInput, limitedTap)))));
+
+                s1[g] = _mm_add_ps (s1[g], _mm_mul_ps (tune, _mm_sub_ps (u, t1[g])));
+                t1[g] = saturateLanes (_mm_mul_ps (thermal, s1[g]));
+                s2[g] = _mm_add_ps (s2[g], _mm_mul_ps (tune, _mm_sub_ps (t1[g], t2[g])));
+                t2[g] = saturateLanes (_mm_mul_ps (thermal, s2[g]));
+                s3[g] = _mm_add_ps (s3[g], _mm_mul_ps (tune, _mm_sub_ps (t2[g], t3[g])));
+                t3[g] = saturateLanes (_mm_mul_ps (thermal, s3[g]));
+                const auto s4New = _mm_add_ps (
+                    s4[g], _mm_mul_ps (tune, _mm_sub_ps (t3[g], saturateLanes (_mm_mul_ps (thermal, s4[g])))));
+
+                average[g] = _mm_mul_ps (_mm_add_ps (s4New, previousS4[g]), half);
+                s4[g] = previousS4[g] = s4New;
+
+                dcOutput[g] = _mm_add_ps (_mm_sub_ps (average[g], dcInput[g]), _mm_mul_ps (pole[g], dcOutput[g]));
+                dcInput[g] = average[g];
+
+                alignas (16) float y[4];
+                _mm_store_ps (y, dcOutput[g]);
+                for (size_t k = 0; k < 4; ++k)
+                    outputs[4 * g + k][i] = y[k];
+            }
+        }
+
+        alignas (16) float v[13][4];
+        for (size_t g = 0; g < Vectors; ++g)
+        {
+            int row = 0;
+            for (const auto& values : { s1[g],
+                                        s2[g],
+                                        s3[g],
+                                        s4[g],
+                                        t1[g],
+                                        t2[g],
+                                        t3[g],
+                                        average[g],
+                                        previousS4[g],
+                                        dcInput[g],
+                                        dcOutput[g] })
+                _mm_store_ps (v[row++], values);
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                auto& core = *lane[4 * g + k];
+                core.state = { v[0][k], v[1][k], v[2][k], v[3][k], v[4][k], v[5][k], v[6][k], v[7][k], v[8][k] };
+                core.dcBlocker.setState (v[9][k], v[10][k]);
+            }
         }
     }
+#endif
 
-    float getDcBlockerPole() const noexcept { return dcBlocker.getPole(); }
-
-private:
     LadderParams<float>& params;
-
-    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-    float t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
-    float average = 0.0f;
-    float previousS4 = 0.0f;
-    const float inputCompensation = 0.5f;
+    State state;
     DcBlocker dcBlocker;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -128,20 +129,117 @@ void LissajouOsc::resetPhases() noexcept
     phaseY = 0.0f;
 }
 
-float LissajouOsc::readParameter (Parameter parameter) const noexcept
+float LissajouOsc::readParameter (Parameter parameter) noexcept
 {
+    if (blockReadersReady && blockValueReady[parameter])
+        return blockValues[parameter];
     return getModulatedParameter (targetIndices[parameter], baseValues[parameter].load (std::memory_order_relaxed), 0);
 }
 
-float LissajouOsc::halfCosine (float phase) noexcept
+// Every parameter is read at the block's first sample, so one read per block serves all samples
+// (unless the context computes its values some other way).
+void LissajouOsc::startBlock() noexcept
+{
+    for (size_t p = 0; p < numParameters; ++p)
+    {
+        ModulatedParameterReader reader;
+        reader.startBlock (*this, targetIndices[p]);
+        blockValueReady[p] = !reader.asksContextEachTime();
+        if (blockValueReady[p])
+            blockValues[p] = reader.read (baseValues[p].load (std::memory_order_relaxed), 0);
+    }
+    blockReadersReady = true;
+}
+
+namespace
+{
+inline float halfCosineOfPhase (float phase) noexcept
 {
     const float a = oscmath::twoPi * phase - oscmath::pi;
     const float a2 = a * a;
     return (19625760.0f - 0.5f * a2 * (18471600.0f + a2 * (-1075032.0f + 14615.0f * a2)))
            / (39251520.0f + a2 * (1154160.0f + a2 * (16632.0f + 127.0f * a2)));
 }
+} // namespace
+
+float LissajouOsc::halfCosine (float phase) noexcept { return halfCosineOfPhase (phase); }
 
 void LissajouOsc::oscillate()
+{
+    float phaseOfX, phaseOfY;
+    advancePhases (phaseOfX, phaseOfY);
+
+    x = halfCosineOfPhase (phaseOfX);
+    y = halfCosineOfPhase (phaseOfY);
+
+    if (isDisplayEnabled())
+        writeDisplay();
+}
+
+void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
+{
+    if (numSamples <= 0)
+        return;
+
+    // The phases sample by sample, then the wave shape of all of them in one pass, then the display
+    // writes in order: the same values and writes as numSamples calls of oscillate.
+    // advancePhases, with the phases held in locals and each increment divided out only when its
+    // frequency moved.
+    auto phaseOfX = phaseX;
+    auto phaseOfY = phaseY;
+    auto frequencyOfX = std::numeric_limits<float>::quiet_NaN();
+    auto frequencyOfY = std::numeric_limits<float>::quiet_NaN();
+    float incrementX = 0.0f, incrementY = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        advanceControls();
+
+        const auto fx = frequencyX.getNextValue();
+        const auto fy = frequencyY.getNextValue();
+        if (!(fx == frequencyOfX))
+        {
+            frequencyOfX = fx;
+            incrementX = fx / sampleRate;
+        }
+        if (!(fy == frequencyOfY))
+        {
+            frequencyOfY = fy;
+            incrementY = fy / sampleRate;
+        }
+
+        phaseOfX = oscmath::fractionalPart (phaseOfX + incrementX);
+        phaseOfY = oscmath::fractionalPart (phaseOfY + incrementY);
+        const float delta = phaseOffset.getNextValue();
+
+        xs[i] = phaseOfX;
+        ys[i] = oscmath::fractionalPart (phaseOfY + delta);
+    }
+
+    phaseX = phaseOfX;
+    phaseY = phaseOfY;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        xs[i] = halfCosineOfPhase (xs[i]);
+        ys[i] = halfCosineOfPhase (ys[i]);
+    }
+
+    if (isDisplayEnabled())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            x = xs[i];
+            y = ys[i];
+            writeDisplay();
+        }
+    }
+
+    x = xs[numSamples - 1];
+    y = ys[numSamples - 1];
+}
+
+void LissajouOsc::advanceControls() noexcept
 {
     applyPendingChanges();
 
@@ -161,16 +259,18 @@ void LissajouOsc::oscillate()
     // Modulation moves the offset at once; a change from the host ramps (its target already matches).
     if (modulatedPhase != phaseOffset.getTargetValue())
         phaseOffset.setCurrentAndTargetValue (modulatedPhase);
+}
+
+void LissajouOsc::advancePhases (float& phaseOfX, float& phaseOfY) noexcept
+{
+    advanceControls();
 
     phaseX = oscmath::fractionalPart (phaseX + frequencyX.getNextValue() / sampleRate);
     phaseY = oscmath::fractionalPart (phaseY + frequencyY.getNextValue() / sampleRate);
     const float delta = phaseOffset.getNextValue();
 
-    x = halfCosine (phaseX);
-    y = halfCosine (oscmath::fractionalPart (phaseY + delta));
-
-    if (isDisplayEnabled())
-        writeDisplay();
+    phaseOfX = phaseX;
+    phaseOfY = oscmath::fractionalPart (phaseY + delta);
 }
 
 void LissajouOsc::writeDisplay() noexcept

@@ -27,6 +27,12 @@ public:
 
     // Advances one sample; the pair is then in getX() and getY(), each within [-0.5, 0.5].
     void oscillate();
+    // numSamples calls of oscillate, with the pairs written to xs and ys.
+    void oscillateBlock (int numSamples, float* xs, float* ys);
+    // Between these two calls (around the owner's block) oscillate uses its modulated parameters as
+    // read once at the block's start; outside them it asks the context each time.
+    void startBlock() noexcept;
+    void endBlock() noexcept { blockReadersReady = false; }
 
     // Set by the owning oscillator.
     void setSampleRate (float newSampleRate) noexcept;
@@ -77,7 +83,11 @@ private:
     };
 
     void applyPendingChanges() noexcept;
-    float readParameter (Parameter parameter) const noexcept;
+    float readParameter (Parameter parameter) noexcept;
+    // One sample of the phases: the phase the x output shows and the one the y output shows.
+    void advancePhases (float& phaseOfX, float& phaseOfY) noexcept;
+    // The per-sample control part of advancePhases: staged settings, modulation, frequency targets.
+    void advanceControls() noexcept;
     void writeDisplay() noexcept;
 
     int note = 69;
@@ -108,6 +118,9 @@ private:
 
     std::array<int, numParameters> targetIndices {};
     std::array<std::atomic<float>, numParameters> baseValues {};
+    std::array<float, numParameters> blockValues {};
+    std::array<bool, numParameters> blockValueReady {};
+    bool blockReadersReady = false;
     std::atomic<std::uint32_t> pendingChanges { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LissajouOsc)

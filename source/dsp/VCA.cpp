@@ -213,8 +213,23 @@ void VEKVCA::computePlainGains (int numSamples)
 
     auto* output = gains.getRawDataPointer();
 
+    if (envelope.IsAtRest() && !levelSmoother.isSmoothing() && !envelopeAmountSmoother.isSmoothing()
+        && !velocityAmountSmoother.isSmoothing())
+    {
+        // Nothing moves: every sample would compute the same gain from an envelope output of 0.
+        const auto gain = nextGain();
+        juce::FloatVectorOperations::fill (output, gain, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
         output[i] = nextGain();
+}
+
+bool VEKVCA::isQuietAtRest() const noexcept
+{
+    return envelope.IsAtRest() && !levelSmoother.isSmoothing() && !(levelSmoother.getCurrentValue() > 0.0f)
+           && !(levelToGain (baseValue (levelParameter)) > 0.0f) && !hasLiveTarget();
 }
 
 void VEKVCA::computeModulatedGains (int numSamples)

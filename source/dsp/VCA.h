@@ -30,6 +30,10 @@ public:
     // Fills gains[0 .. numSamples - 1] and answers whether any of them is above zero.
     bool computeGains (int numSamples);
 
+    // True while the amplifier is closed and stays closed until a note starts or a setting opens it:
+    // the envelope rests at 0, the level is 0 and unmodulated.
+    bool isQuietAtRest() const noexcept;
+
     // Note start: stores the velocity (0..1) and starts the attack from the envelope's present level.
     void startNote (float noteVelocity);
     // Note stop: the envelope releases from its present level.

@@ -1,6 +1,7 @@
 #include "dsp/VEKSynth.h"
 
 #include "modulation/MPEModulator.h"
+#include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/SharedDataObject.h"
 
@@ -427,7 +428,7 @@ VEKVoice* VEKSynth::findFreeVoice (juce::MPENote, bool stealIfNoneAvailable) con
 
     if (isShuffleOn())
     {
-        const auto draw = juce::Random::getSystemRandom().nextInt();
+        const auto draw = threadLocalRandom().nextInt();
 
         freeCandidates.clear();
         for (const auto& row : rows)
@@ -549,7 +550,9 @@ void VEKSynth::parameterChanged (const juce::String& parameterID, float newValue
 
 void VEKSynth::handleVoiceSwitch (const juce::String& parameterID, float value)
 {
-    const auto index = parameterID.fromLastOccurrenceOf ("_", false, false).getIntValue();
+    // The voice number ends the identifier; read in place, since hosts may switch voices from the
+    // audio thread, where building a substring would allocate.
+    const auto index = parameterID.getTrailingIntValue();
 
     // The switch may arrive on any thread; the lock keeps the audio thread out of this voice meanwhile.
     const juce::ScopedLock sl (voicesLock);
@@ -654,8 +657,42 @@ void VEKSynth::renderNextBlock (juce::AudioBuffer<float>& buffer,
 void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const juce::ScopedLock sl (voicesLock);
+
+    const bool fitsEveryVoice =
+        std::all_of (voices.begin(),
+                     voices.end(),
+                     [numSamples] (const auto& voice) { return numSamples <= voice->getWorkCapacity(); });
+
+    if (!fitsEveryVoice || voices.size() > maximumStagedVoices)
+    {
+        for (auto& voice : voices)
+            voice->renderNextBlock (buffer, startSample, numSamples);
+        return;
+    }
+
+    // The voices in stages: every oscillator, then the filters up to four at a time, then the amplifiers
+    // adding into the block in voice order. Each voice's own steps keep their order, so the result is
+    // that of rendering the voices one after the other.
+    std::array<VEKVoice*, maximumStagedVoices> filtering {};
+    size_t numFiltering = 0;
+
     for (auto& voice : voices)
-        voice->renderNextBlock (buffer, startSample, numSamples);
+    {
+        voice->applyPendingChanges();
+        if (voice->startChunk (numSamples))
+            filtering[numFiltering++] = voice.get();
+    }
+
+    for (size_t next = 0; next < numFiltering;)
+    {
+        const auto group = std::min<size_t> (numFiltering - next, 4);
+        const auto taken = group == 3 ? size_t { 2 } : group;
+        VEKVoice::filterChunks (filtering.data() + next, (int) taken);
+        next += taken;
+    }
+
+    for (size_t i = 0; i < numFiltering; ++i)
+        filtering[i]->finishChunk (buffer, startSample);
 }
 
 void VEKSynth::renderNextSubBlock (juce::AudioBuffer<double>& buffer, int startSample, int numSamples)

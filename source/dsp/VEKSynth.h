@@ -106,6 +106,8 @@ public:
     juce::MPEInstrument& getInstrument() noexcept { return instrument; }
 
     static constexpr int minimumSubBlockSize = 32;
+    // The most voices the staged rendering takes; a synthesiser with more renders voice by voice.
+    static constexpr size_t maximumStagedVoices = 16;
 
     OutStage outStage;
 

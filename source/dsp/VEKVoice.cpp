@@ -11,8 +11,10 @@
 #include "services/VEKSingleton.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -645,15 +647,62 @@ void VEKVoice::advanceGlide (int numSamples)
     }
 }
 
+void VEKVoice::renderDormant (int numSamples)
+{
+    if (modulationContext != nullptr)
+        modulationContext->keepRoutingCurrent();
+
+    if (!enabled.load (std::memory_order_relaxed))
+    {
+        currentFilter->reset();
+        return;
+    }
+
+    if (glideTime > 0.0f && glideRamp.isSmoothing())
+        advanceGlide (numSamples);
+
+    // Keeps the amplifier's settings current; its gains are all 0 here.
+    silent = !vca.computeGains (numSamples);
+
+    if (sharedData != nullptr && isDisplayVoice (voiceIndex))
+        sharedData->voiceActive[(size_t) voiceIndex].store (!silent, std::memory_order_relaxed);
+
+    juce::dsp::AudioBlock<float> block (
+        work.getArrayOfWritePointers(), static_cast<size_t> (work.getNumChannels()), static_cast<size_t> (numSamples));
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    context.isBypassed = true;
+    currentFilter->process (context);
+    gain.skip (numSamples);
+}
+
 void VEKVoice::renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
+    if (startChunk (numSamples))
+    {
+        filterChunk();
+        finishChunk (output, startSample);
+    }
+}
+
+bool VEKVoice::startChunk (int numSamples)
+{
+    chunkSamples = numSamples;
+
+    // Without a note and behind a closed amplifier the voice is silent and stays so until a note or
+    // a setting opens it: its modulators and oscillator rest meanwhile.
+    if (!holdsValidNote() && vca.isQuietAtRest())
+    {
+        renderDormant (numSamples);
+        return false;
+    }
+
     if (modulationContext != nullptr)
         modulationContext->processLocalModulatorsOnly (numSamples, getSampleRate());
 
     if (!enabled.load (std::memory_order_relaxed))
     {
         currentFilter->reset();
-        return;
+        return false;
     }
 
     const auto previousOctave = octave;
@@ -677,28 +726,88 @@ void VEKVoice::renderChunk (juce::AudioBuffer<float>& output, int startSample, i
     if (sharedData != nullptr && isDisplayVoice (voiceIndex))
         sharedData->voiceActive[(size_t) voiceIndex].store (!(silent && keyUp), std::memory_order_relaxed);
 
-    juce::dsp::AudioBlock<float> block (
-        work.getArrayOfWritePointers(), static_cast<size_t> (work.getNumChannels()), static_cast<size_t> (numSamples));
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    context.isBypassed = silent;
+    chunkSilent = silent;
 
     if (!(silent && PlaySettings::read().aggressiveOscillatorsBypass))
+    {
+        auto block = workBlock();
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        context.isBypassed = chunkSilent;
         currentOsc->process (context);
+    }
 
-    const bool bypassed = context.isBypassed;
-    context.isBypassed = bypassed || filterBypassed;
+    return true;
+}
+
+juce::dsp::AudioBlock<float> VEKVoice::workBlock() noexcept
+{
+    return juce::dsp::AudioBlock<float> (work.getArrayOfWritePointers(),
+                                         static_cast<size_t> (work.getNumChannels()),
+                                         static_cast<size_t> (chunkSamples));
+}
+
+void VEKVoice::filterChunk()
+{
+    auto block = workBlock();
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    context.isBypassed = chunkSilent || filterBypassed;
     currentFilter->process (context);
-    context.isBypassed = bypassed;
+}
 
-    if (bypassed)
+void VEKVoice::filterChunks (VEKVoice* const* group, int count)
+{
+    // Ladders run their recursions side by side, which leaves the processor less idle waiting on
+    // each one's chain; the result is that of filtering each on its own.
+    constexpr int largestGroup = 4;
+    count = std::min (count, largestGroup);
+
+    bool allLadders = count > 1;
+    for (int k = 0; k < count; ++k)
+        allLadders = allLadders && group[k]->currentFilter == &group[k]->ladder;
+
+    if (allLadders)
+    {
+        std::array<juce::dsp::AudioBlock<float>, largestGroup> blocks;
+        std::array<std::optional<juce::dsp::ProcessContextReplacing<float>>, largestGroup> contexts;
+        std::array<const juce::dsp::ProcessContextReplacing<float>*, largestGroup> contextPointers {};
+        std::array<Ladder*, largestGroup> ladders {};
+
+        for (int k = 0; k < count; ++k)
+        {
+            auto& voice = *group[k];
+            blocks[(size_t) k] = voice.workBlock();
+            auto& context = contexts[(size_t) k].emplace (blocks[(size_t) k]);
+            context.isBypassed = voice.chunkSilent || voice.filterBypassed;
+            contextPointers[(size_t) k] = &context;
+            ladders[(size_t) k] = &voice.ladder;
+        }
+
+        if (Ladder::processTogether (ladders.data(), contextPointers.data(), count))
+            return;
+
+        if (count == 4)
+        {
+            filterChunks (group, 2);
+            filterChunks (group + 2, 2);
+            return;
+        }
+    }
+
+    for (int k = 0; k < count; ++k)
+        group[k]->filterChunk();
+}
+
+void VEKVoice::finishChunk (juce::AudioBuffer<float>& output, int startSample)
+{
+    if (chunkSilent)
     {
         // A silent voice contributes nothing; its drive and balance ramps still move on.
-        gain.skip (numSamples);
+        gain.skip (chunkSamples);
         return;
     }
 
-    applyAmplifierAndDrive (numSamples);
-    addInto (output, startSample, numSamples);
+    applyAmplifierAndDrive (chunkSamples);
+    addInto (output, startSample, chunkSamples);
 }
 
 void VEKVoice::applyAmplifierAndDrive (int numSamples)

@@ -72,6 +72,17 @@ public:
     void noteKeyStateChanged() override {}
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     void renderNextBlock (juce::AudioBuffer<double>&, int, int) override {}
+
+    // A chunk of at most the prepared size in three stages, which the synthesiser may interleave
+    // across voices: startChunk runs the modulators and the oscillator (false: nothing more to do),
+    // the filter stage filters, finishChunk applies the amplifier and adds into the output.
+    // renderNextBlock is the three in a row (after applyPendingChanges).
+    bool startChunk (int numSamples);
+    void filterChunk();
+    static void filterChunks (VEKVoice* const* group, int count);
+    void finishChunk (juce::AudioBuffer<float>& output, int startSample);
+    void applyPendingChanges();
+    int getWorkCapacity() const noexcept { return workCapacity; }
     void setCurrentSampleRate (double newRate) override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -176,8 +187,8 @@ private:
         std::atomic<float> ladderSwitch { 1.0f };
     };
 
-    void applyPendingChanges();
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void renderDormant (int numSamples);
     void advanceGlide (int numSamples);
     void applyAmplifierAndDrive (int numSamples);
     void addInto (juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
@@ -209,8 +220,12 @@ private:
     bool prepared = false;
     PendingChanges pending;
 
+    juce::dsp::AudioBlock<float> workBlock() noexcept;
+
     juce::AudioBuffer<float> work;
     int workCapacity = 0;
+    int chunkSamples = 0;
+    bool chunkSilent = true;
 
     std::array<float, 4> quaternionSnapshot {};
     bool snapshotPending = false;

@@ -7,13 +7,254 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VEK_VPS_SSE2 1
+#endif
+
+// Eight lanes at once where the processor has AVX, chosen at run time; plain AVX (no fused
+// multiply-add) rounds every operation as the scalar code does.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VEK_VPS_AVX 1
+#endif
+
 namespace
 {
 constexpr float oneSeventh = 0.1428571492433548f;
 constexpr float dFloor = 1e-7f;
 // The float nearest 10π: a 5 Hz high-pass in the DC blockers.
 constexpr float dcBlockerCutoffTerm = 31.415928f;
+
+#if VEK_VPS_SSE2
+// Four-lane forms of the scalar kernels below, operation for operation, so every lane gives the
+// scalar result bit for bit.
+namespace lanes
+{
+// x - trunc(x). Truncation through the integer conversion, for |x| < 2^23 where a float can still
+// hold a fraction; larger values (and infinities, NaN) are whole already and are kept as they are.
+inline __m128 fractionalPart (__m128 x) noexcept
+{
+    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const auto hasFraction = _mm_cmplt_ps (magnitude, _mm_set1_ps (8388608.0f));
+    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+    return _mm_sub_ps (x, _mm_or_ps (_mm_and_ps (hasFraction, truncated), _mm_andnot_ps (hasFraction, x)));
+}
+
+inline __m128 padeCosineOfPhase (__m128 phase) noexcept
+{
+    const auto a = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (oscmath::twoPi), phase), _mm_set1_ps (oscmath::pi));
+    const auto a2 = _mm_mul_ps (a, a);
+    const auto numeratorInner = _mm_add_ps (_mm_set1_ps (-1075032.0f), _mm_mul_ps (_mm_set1_ps (14615.0f), a2));
+    const auto numerator =
+        _mm_sub_ps (_mm_mul_ps (a2, _mm_add_ps (_mm_set1_ps (18471600.0f), _mm_mul_ps (a2, numeratorInner))),
+                    _mm_set1_ps (39251520.0f));
+    const auto denominatorInner = _mm_add_ps (_mm_set1_ps (16632.0f), _mm_mul_ps (_mm_set1_ps (127.0f), a2));
+    const auto denominator =
+        _mm_add_ps (_mm_mul_ps (a2, _mm_add_ps (_mm_set1_ps (1154160.0f), _mm_mul_ps (a2, denominatorInner))),
+                    _mm_set1_ps (39251520.0f));
+    return _mm_div_ps (numerator, denominator);
+}
+
+inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+}
+
+// Each lane picks its segment's numerator and denominator first, so one division serves both.
+inline __m128 phaseMap (__m128 p, __m128 v, __m128 d) noexcept
+{
+    const auto one = _mm_set1_ps (1.0f);
+    const auto inFirst = _mm_cmple_ps (p, d);
+    const auto numerator = select (inFirst, _mm_mul_ps (v, p), _mm_mul_ps (_mm_sub_ps (one, v), _mm_sub_ps (p, d)));
+    const auto denominator = select (inFirst, d, _mm_sub_ps (one, d));
+    const auto quotient = _mm_div_ps (numerator, denominator);
+    return select (inFirst, quotient, _mm_add_ps (v, quotient));
+}
+
+inline __m128 shapedCosine (__m128 p, float v, __m128 d, bool antiAliased) noexcept
+{
+    if (!antiAliased)
+        return padeCosineOfPhase (fractionalPart (phaseMap (p, _mm_set1_ps (v), d)));
+
+    const float lower = std::floor (v);
+    const float w = v - std::trunc (v);
+    const auto upperCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm_set1_ps (lower + 1.0f), d)));
+    const auto lowerCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm_set1_ps (lower), d)));
+    return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (w), upperCos), _mm_mul_ps (_mm_set1_ps (1.0f - w), lowerCos));
+}
+} // namespace lanes
+#endif
+
+#if VEK_VPS_AVX
+namespace wide
+{
+#define VEK_AVX_FUNCTION __attribute__ ((target ("avx"))) inline
+
+VEK_AVX_FUNCTION __m256 select (__m256 mask, __m256 ifSet, __m256 ifClear) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, ifSet), _mm256_andnot_ps (mask, ifClear));
+}
+
+VEK_AVX_FUNCTION __m256 fractionalPart (__m256 x) noexcept
+{
+    const auto magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    const auto hasFraction = _mm256_cmp_ps (magnitude, _mm256_set1_ps (8388608.0f), _CMP_LT_OQ);
+    const auto truncated = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (x));
+    return _mm256_sub_ps (x, select (hasFraction, truncated, x));
+}
+
+VEK_AVX_FUNCTION __m256 padeCosineOfPhase (__m256 phase) noexcept
+{
+    const auto a = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (oscmath::twoPi), phase), _mm256_set1_ps (oscmath::pi));
+    const auto a2 = _mm256_mul_ps (a, a);
+    const auto numeratorInner =
+        _mm256_add_ps (_mm256_set1_ps (-1075032.0f), _mm256_mul_ps (_mm256_set1_ps (14615.0f), a2));
+    const auto numerator = _mm256_sub_ps (
+        _mm256_mul_ps (a2, _mm256_add_ps (_mm256_set1_ps (18471600.0f), _mm256_mul_ps (a2, numeratorInner))),
+        _mm256_set1_ps (39251520.0f));
+    const auto denominatorInner =
+        _mm256_add_ps (_mm256_set1_ps (16632.0f), _mm256_mul_ps (_mm256_set1_ps (127.0f), a2));
+    const auto denominator = _mm256_add_ps (
+        _mm256_mul_ps (a2, _mm256_add_ps (_mm256_set1_ps (1154160.0f), _mm256_mul_ps (a2, denominatorInner))),
+        _mm256_set1_ps (39251520.0f));
+    return _mm256_div_ps (numerator, denominator);
+}
+
+VEK_AVX_FUNCTION __m256 phaseMap (__m256 p, __m256 v, __m256 d) noexcept
+{
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto inFirst = _mm256_cmp_ps (p, d, _CMP_LE_OQ);
+    const auto numerator =
+        select (inFirst, _mm256_mul_ps (v, p), _mm256_mul_ps (_mm256_sub_ps (one, v), _mm256_sub_ps (p, d)));
+    const auto denominator = select (inFirst, d, _mm256_sub_ps (one, d));
+    const auto quotient = _mm256_div_ps (numerator, denominator);
+    return select (inFirst, quotient, _mm256_add_ps (v, quotient));
+}
+
+VEK_AVX_FUNCTION __m256 shapedCosine (__m256 p, float v, __m256 d, bool antiAliased) noexcept
+{
+    if (!antiAliased)
+        return padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (v), d)));
+
+    const float lower = std::floor (v);
+    const float w = v - std::trunc (v);
+    const auto upperCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (lower + 1.0f), d)));
+    const auto lowerCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (lower), d)));
+    return _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (w), upperCos),
+                          _mm256_mul_ps (_mm256_set1_ps (1.0f - w), lowerCos));
+}
+
+// A stretch of samples through eight lanes of sub-voices (the eighth silent); the sums run in
+// sub-voice order.
+__attribute__ ((target ("avx"))) void mixStretch (float* phases,
+                                                  const float* increments,
+                                                  const float* leftGains,
+                                                  const float* rightGains,
+                                                  const float* shapedV,
+                                                  const float* shapedD,
+                                                  int count,
+                                                  bool antiAliased,
+                                                  float* sumsLeft,
+                                                  float* sumsRight) noexcept
+{
+    auto phase = _mm256_loadu_ps (phases);
+    const auto increment = _mm256_loadu_ps (increments);
+    const auto left = _mm256_loadu_ps (leftGains);
+    const auto right = _mm256_loadu_ps (rightGains);
+
+    for (int i = 0; i < count; ++i)
+    {
+        phase = fractionalPart (_mm256_add_ps (phase, increment));
+        const auto out = shapedCosine (phase, shapedV[i], _mm256_set1_ps (shapedD[i]), antiAliased);
+
+        alignas (32) float leftTerms[8];
+        alignas (32) float rightTerms[8];
+        _mm256_store_ps (leftTerms, _mm256_mul_ps (out, left));
+        _mm256_store_ps (rightTerms, _mm256_mul_ps (out, right));
+
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+        for (int k = 0; k < 7; ++k)
+        {
+            sumLeft += leftTerms[k];
+            sumRight += rightTerms[k];
+        }
+        sumsLeft[i] = sumLeft;
+        sumsRight[i] = sumRight;
+    }
+
+    _mm256_storeu_ps (phases, phase);
+}
+
+#undef VEK_AVX_FUNCTION
+} // namespace wide
+
+bool processorHasAvx() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+#else
+bool processorHasAvx() noexcept { return false; }
+#endif
 } // namespace
+
+void VPSOsc::loadLanes() noexcept
+{
+    std::copy (phases.begin(), phases.end(), subVoiceLanes.phase.begin());
+    loadIncrementLanes();
+    loadGainLanes();
+}
+
+void VPSOsc::loadIncrementLanes() noexcept
+{
+    std::copy (increments.begin(), increments.end(), subVoiceLanes.increment.begin());
+}
+
+void VPSOsc::loadGainLanes() noexcept
+{
+    std::copy (gains.left.begin(), gains.left.end(), subVoiceLanes.left.begin());
+    std::copy (gains.right.begin(), gains.right.end(), subVoiceLanes.right.begin());
+}
+
+// Advances the seven sub-voices one sample and mixes them; the sums run in sub-voice order so that
+// they round as a plain loop over the sub-voices would.
+void VPSOsc::mixSubVoices (float v, float d, bool antiAliased, float& sumLeft, float& sumRight) noexcept
+{
+    auto& lane = subVoiceLanes;
+    alignas (16) std::array<float, numLanes> leftTerms;
+    alignas (16) std::array<float, numLanes> rightTerms;
+
+#if VEK_VPS_SSE2
+    const auto dLanes = _mm_set1_ps (d);
+    for (size_t k = 0; k < numLanes; k += 4)
+    {
+        const auto phase =
+            lanes::fractionalPart (_mm_add_ps (_mm_load_ps (&lane.phase[k]), _mm_load_ps (&lane.increment[k])));
+        _mm_store_ps (&lane.phase[k], phase);
+        const auto out = lanes::shapedCosine (phase, v, dLanes, antiAliased);
+        _mm_store_ps (&leftTerms[k], _mm_mul_ps (out, _mm_load_ps (&lane.left[k])));
+        _mm_store_ps (&rightTerms[k], _mm_mul_ps (out, _mm_load_ps (&lane.right[k])));
+    }
+#else
+    for (size_t k = 0; k < numSubVoices; ++k)
+    {
+        lane.phase[k] = oscmath::fractionalPart (lane.phase[k] + lane.increment[k]);
+        const float out = shapedCosine (lane.phase[k], v, d, antiAliased);
+        leftTerms[k] = out * lane.left[k];
+        rightTerms[k] = out * lane.right[k];
+    }
+#endif
+
+    sumLeft = 0.0f;
+    sumRight = 0.0f;
+    for (size_t k = 0; k < numSubVoices; ++k)
+    {
+        sumLeft += leftTerms[k];
+        sumRight += rightTerms[k];
+    }
+}
 
 const std::array<float, VPSOsc::numSubVoices> VPSOsc::detuneTable { -0.110023133456707f,    -0.0628843903541565f,
                                                                     -0.019523559138178825f, 0.0f,
@@ -21,6 +262,7 @@ const std::array<float, VPSOsc::numSubVoices> VPSOsc::detuneTable { -0.110023133
                                                                     0.10745242238044739f };
 
 VPSOsc::VPSOsc()
+    : useWideLanes (processorHasAvx())
 {
     targetIndices.fill (-1);
 
@@ -296,25 +538,37 @@ void VPSOsc::recomputeIncrements() noexcept
     }
 }
 
-float VPSOsc::readParameter (Parameter parameter, int sample) const noexcept
+void VPSOsc::readStretch (int start, int count) noexcept
 {
-    return getModulatedParameter (targetIndices[parameter], base (parameter), sample);
+    stretchStart = start;
+    for (size_t p = 0; p < numParameters; ++p)
+        if (!constantOverBlock[p])
+            readers[p].readBlock (base ((Parameter) p), start, count, stretchValues[p].data());
+}
+
+// A parameter nothing modulates within the block is read once for the whole block.
+void VPSOsc::startModulationBlock() noexcept
+{
+    for (size_t p = 0; p < numParameters; ++p)
+    {
+        readers[p].startBlock (*this, targetIndices[p]);
+        constantOverBlock[p] = readers[p].isConstantOverBlock();
+        if (constantOverBlock[p])
+            blockValues[p] = readers[p].read (base ((Parameter) p), 0);
+    }
 }
 
 // ---- Rendering -------------------------------------------------------------------------------------------
 
-void VPSOsc::renderSample (float& left, float& right, int sample, bool antiAliased) noexcept
+bool VPSOsc::updateControls (int sample, float x, float y, float& shapedV, float& shapedD) noexcept
 {
-    modulator.oscillate();
-
     const float v = readParameter (pV, sample);
     const float d = readParameter (pD, sample);
     const float modD = readParameter (pMOD_D, sample);
     const float modV = readParameter (pMOD_V, sample);
-    const float x = modulator.getX();
-    const float y = modulator.getY();
 
     bool incrementsChanged = false;
+    bool gainsChanged = false;
 
     const float spread = readParameter (pSPREAD, sample);
     if (spreadRamp.isSmoothing() || spread != spreadRamp.getCurrentValue())
@@ -332,6 +586,7 @@ void VPSOsc::renderSample (float& left, float& right, int sample, bool antiAlias
         intensityRamp.setCurrentAndTargetValue (intensity);
         sizeRamp.setCurrentAndTargetValue (size);
         recomputeGains();
+        gainsChanged = true;
     }
 
     const float freq = readParameter (pFREQ, sample);
@@ -354,26 +609,96 @@ void VPSOsc::renderSample (float& left, float& right, int sample, bool antiAlias
     if (incrementsChanged)
         recomputeIncrements();
 
-    const float shapedD = std::max (std::min (d + 0.5f * modD * x, 1.0f), dFloor);
-    const float shapedV = std::max (v + 5.0f * modV * y, 0.0f);
+    shapedD = std::max (std::min (d + 0.5f * modD * x, 1.0f), dFloor);
+    shapedV = std::max (v + 5.0f * modV * y, 0.0f);
+    return incrementsChanged || gainsChanged;
+}
 
-    float sumLeft = 0.0f;
-    float sumRight = 0.0f;
-    for (size_t k = 0; k < numSubVoices; ++k)
+void VPSOsc::mixSamples (
+    const StereoOutput& out, const float* shapedV, const float* shapedD, int first, int end, bool antiAliased) noexcept
+{
+    const int count = end - first;
+    if (count <= 0)
+        return;
+
+    std::array<float, maximumStretch> sumsLeft;
+    std::array<float, maximumStretch> sumsRight;
+
+#if VEK_VPS_AVX
+    if (useWideLanes)
     {
-        phases[k] = oscmath::fractionalPart (phases[k] + increments[k]);
-        const float out = shapedCosine (phases[k], shapedV, shapedD, antiAliased);
-        sumLeft += out * gains.left[k];
-        sumRight += out * gains.right[k];
+        auto& lane = subVoiceLanes;
+        wide::mixStretch (lane.phase.data(),
+                          lane.increment.data(),
+                          lane.left.data(),
+                          lane.right.data(),
+                          shapedV,
+                          shapedD,
+                          count,
+                          antiAliased,
+                          sumsLeft.data(),
+                          sumsRight.data());
+    }
+    else
+#endif
+    {
+        for (int j = 0; j < count; ++j)
+            mixSubVoices (shapedV[j], shapedD[j], antiAliased, sumsLeft[(size_t) j], sumsRight[(size_t) j]);
     }
 
-    left = sumLeft * oneSeventh;
-    right = sumRight * oneSeventh;
-
-    if (antiAliased)
+    for (int i = first; i < end; ++i)
     {
-        left = dcLeft.process (left);
-        right = dcRight.process (right);
+        const auto j = (size_t) (i - first);
+        float left = sumsLeft[j] * oneSeventh;
+        float right = sumsRight[j] * oneSeventh;
+
+        if (antiAliased)
+        {
+            left = dcLeft.process (left);
+            right = dcRight.process (right);
+        }
+
+        out.write (i, left, right);
+    }
+}
+
+// Two passes over short stretches: the controls of every sample first (modulation, ramps, the
+// Lissajous modulator), then the sub-voices, whose loop is then free of everything else. A change of
+// increments or gains ends the stretch mixed so far, so every sample still mixes with the values its
+// own controls produced.
+void VPSOsc::renderBlock (const StereoOutput& out, bool antiAliased) noexcept
+{
+    constexpr int stretch = maximumStretch;
+    std::array<float, stretch> shapedV;
+    std::array<float, stretch> shapedD;
+    std::array<float, stretch> modulatorX;
+    std::array<float, stretch> modulatorY;
+
+    for (int start = 0; start < out.numSamples; start += stretch)
+    {
+        const int end = std::min (out.numSamples, start + stretch);
+        int mixedUpTo = start;
+
+        // The Lissajous modulator and the modulated parameters depend on nothing below, so their
+        // stretch is read first.
+        modulator.oscillateBlock (end - start, modulatorX.data(), modulatorY.data());
+        readStretch (start, end - start);
+
+        for (int i = start; i < end; ++i)
+        {
+            const auto slot = (size_t) (i - start);
+            if (updateControls (i, modulatorX[slot], modulatorY[slot], shapedV[slot], shapedD[slot]))
+            {
+                const auto firstSlot = (size_t) (mixedUpTo - start);
+                mixSamples (out, &shapedV[firstSlot], &shapedD[firstSlot], mixedUpTo, i, antiAliased);
+                mixedUpTo = i;
+                loadIncrementLanes();
+                loadGainLanes();
+            }
+        }
+
+        const auto firstSlot = (size_t) (mixedUpTo - start);
+        mixSamples (out, &shapedV[firstSlot], &shapedD[firstSlot], mixedUpTo, end, antiAliased);
     }
 }
 
@@ -420,16 +745,18 @@ void VPSOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
     {
         out.clear();
 
+        modulator.startBlock();
         for (int i = 0; i < out.numSamples; ++i)
             advanceBypassed();
+        modulator.endBlock();
         return;
     }
 
     const bool antiAliased = antiAliasing.load (std::memory_order_relaxed);
-    for (int i = 0; i < out.numSamples; ++i)
-    {
-        float outLeft, outRight;
-        renderSample (outLeft, outRight, i, antiAliased);
-        out.write (i, outLeft, outRight);
-    }
+    startModulationBlock();
+    modulator.startBlock();
+    loadLanes();
+    renderBlock (out, antiAliased);
+    std::copy (subVoiceLanes.phase.begin(), subVoiceLanes.phase.begin() + numSubVoices, phases.begin());
+    modulator.endBlock();
 }

@@ -87,6 +87,9 @@ public:
     static const std::array<float, numSubVoices> detuneTable;
 
 private:
+    // The longest stretch of samples whose controls are computed before the sub-voices are mixed.
+    static constexpr int maximumStretch = 64;
+
     enum Parameter : int
     {
         pFREQ,
@@ -129,11 +132,30 @@ private:
 
     void applyPendingChanges() noexcept;
     void stage (std::uint32_t change) noexcept { pendingChanges.fetch_or (change, std::memory_order_release); }
-    float readParameter (Parameter parameter, int sample) const noexcept;
+    // Inside renderBlock: the value of the stretch being rendered, read ahead by readStretch.
+    float readParameter (Parameter parameter, int sample) const noexcept
+    {
+        if (constantOverBlock[parameter])
+            return blockValues[parameter];
+        return stretchValues[parameter][(size_t) (sample - stretchStart)];
+    }
+    void readStretch (int start, int count) noexcept;
+    void startModulationBlock() noexcept;
     float base (Parameter parameter) const noexcept { return baseValues[parameter].load (std::memory_order_relaxed); }
     void recomputeGains() noexcept;
     void recomputeIncrements() noexcept;
-    void renderSample (float& left, float& right, int sample, bool antiAliased) noexcept;
+    bool updateControls (int sample, float x, float y, float& shapedV, float& shapedD) noexcept;
+    void mixSamples (const StereoOutput& out,
+                     const float* shapedV,
+                     const float* shapedD,
+                     int first,
+                     int end,
+                     bool antiAliased) noexcept;
+    void renderBlock (const StereoOutput& out, bool antiAliased) noexcept;
+    void mixSubVoices (float v, float d, bool antiAliased, float& sumLeft, float& sumRight) noexcept;
+    void loadLanes() noexcept;
+    void loadIncrementLanes() noexcept;
+    void loadGainLanes() noexcept;
     void advanceBypassed() noexcept;
 
     LissajouOsc modulator;
@@ -159,6 +181,19 @@ private:
     std::array<float, numSubVoices> increments {};
     std::array<float, numSubVoices> bypassIncrements {};
 
+    // The sub-voices' phases, increments and gains while a block renders, padded to a whole number
+    // of vector lanes; the padding lane has no increment and no gain.
+    static constexpr size_t numLanes = 8;
+    struct SubVoiceLanes
+    {
+        alignas (16) std::array<float, numLanes> phase {};
+        alignas (16) std::array<float, numLanes> increment {};
+        alignas (16) std::array<float, numLanes> left {};
+        alignas (16) std::array<float, numLanes> right {};
+    };
+    SubVoiceLanes subVoiceLanes;
+    const bool useWideLanes;
+
     std::atomic<bool> antiAliasing { true };
     std::atomic<int> retriggerMode { retriggerRandom };
     int subMode = 0;
@@ -167,6 +202,11 @@ private:
     DcBlocker dcRight;
 
     std::array<int, numParameters> targetIndices {};
+    std::array<ModulatedParameterReader, numParameters> readers {};
+    std::array<bool, numParameters> constantOverBlock {};
+    std::array<float, numParameters> blockValues {};
+    std::array<std::array<float, maximumStretch>, numParameters> stretchValues {};
+    int stretchStart = 0;
     std::array<std::atomic<float>, numParameters> baseValues {};
     std::atomic<std::uint32_t> pendingChanges { 0 };
 

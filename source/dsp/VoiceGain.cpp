@@ -57,15 +57,46 @@ void VoiceGain::process (float* left, float* right, int numSamples) noexcept
 {
     const auto baseDrive = driveDb.load (std::memory_order_relaxed);
     const auto baseBalance = balance.load (std::memory_order_relaxed);
-    const auto driveIsModulated = driveTarget >= 0 && modulationContext != nullptr;
-    const auto unmodulatedGain = driveToGain (baseDrive);
+    driveReader.startBlock (*this, driveTarget);
+    balanceReader.startBlock (*this, balanceTarget);
+
+    if (driveReader.isConstantOverBlock() && balanceReader.isConstantOverBlock())
+    {
+        setRampTarget (driveRamp, driveToGain (driveReader.read (baseDrive, 0)));
+        setRampTarget (balanceRamp, balanceReader.read (baseBalance, 0));
+
+        // Nothing moves within the block: one gain per channel, as every sample would compute it.
+        if (!driveRamp.isSmoothing() && !balanceRamp.isSmoothing())
+        {
+            const auto m = driveRamp.getTargetValue();
+            const auto b = balanceRamp.getTargetValue();
+
+            if (right == nullptr)
+            {
+                juce::FloatVectorOperations::multiply (left, m, numSamples);
+                return;
+            }
+
+            juce::FloatVectorOperations::multiply (left, m * (b > 0.0f ? 1.0f - b : 1.0f), numSamples);
+            juce::FloatVectorOperations::multiply (right, m * (b >= 0.0f ? 1.0f : 1.0f + b), numSamples);
+            return;
+        }
+    }
+
+    // The decibel conversion runs again only when the modulated drive moved.
+    float lastDrive = baseDrive;
+    float lastGain = driveToGain (baseDrive);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto gain =
-            driveIsModulated ? driveToGain (getModulatedParameter (driveTarget, baseDrive, i)) : unmodulatedGain;
-        setRampTarget (driveRamp, gain);
-        setRampTarget (balanceRamp, getModulatedParameter (balanceTarget, baseBalance, i));
+        const auto drive = driveReader.read (baseDrive, i);
+        if (!(drive == lastDrive))
+        {
+            lastDrive = drive;
+            lastGain = driveToGain (drive);
+        }
+        setRampTarget (driveRamp, lastGain);
+        setRampTarget (balanceRamp, balanceReader.read (baseBalance, i));
 
         const auto m = driveRamp.getNextValue();
         const auto b = balanceRamp.getNextValue();

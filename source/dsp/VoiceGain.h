@@ -45,6 +45,8 @@ private:
     LinearRamp balanceRamp { 0.0f };
     int driveTarget = -1;
     int balanceTarget = -1;
+    ModulatedParameterReader driveReader;
+    ModulatedParameterReader balanceReader;
     float sampleRate = 44100.0f;
     std::atomic<bool> driveSet { false };
     std::atomic<bool> balanceSet { false };

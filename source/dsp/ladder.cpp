@@ -3,6 +3,7 @@
 #include "parameters/ParameterConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -213,10 +214,78 @@ void Ladder::skipBlock (int numSamples) noexcept
     for (auto* ramp : { &cutoffRamp, &resonanceRamp, &driveRamp, &contourAmountRamp })
         ramp->skip (numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        contour.GetNextValue();
+    // A contour at rest would return 0 for every sample and stay where it is.
+    if (!contour.IsAtRest())
+        for (int i = 0; i < numSamples; ++i)
+            contour.GetNextValue();
 
     cores.reset();
+}
+
+void Ladder::startFilteredBlock() noexcept
+{
+    pickUpCutoffAndTracking();
+    applyContourTimes();
+
+    for (auto parameter :
+         { cutoffParameter, resonanceParameter, driveParameter, keyTrackingParameter, contourAmountParameter })
+        readers[(size_t) parameter].startBlock (*this, targetIndices[(size_t) parameter]);
+}
+
+bool Ladder::runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept
+{
+    const auto& input = context.getInputBlock();
+    const auto& output = context.getOutputBlock();
+    return !context.isBypassed && enabled.load (std::memory_order_relaxed) && cores.size() == 2
+           && input.getNumChannels() >= 2 && output.getNumChannels() >= 2
+           && output.getNumSamples() <= cores.state->tune.size();
+}
+
+bool Ladder::processTogether (Ladder* const* ladders,
+                              const juce::dsp::ProcessContextReplacing<float>* const* contexts,
+                              int count)
+{
+    if (count != 2 && count != 4)
+        return false;
+
+    const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
+    for (int k = 0; k < count; ++k)
+    {
+        if (contexts[k]->getOutputBlock().getNumSamples() != numSamples
+            || !ladders[k]->runsWholeStereoBlock (*contexts[k]))
+            return false;
+        for (int other = 0; other < k; ++other)
+            if (ladders[other] == ladders[k])
+                return false;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    const auto samples = static_cast<int> (numSamples);
+
+    std::array<LadderCore*, 8> cores {};
+    std::array<const float*, 8> inputs {};
+    std::array<float*, 8> outputs {};
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& ladder = *ladders[k];
+        ladder.applyPendingTargets();
+        ladder.startFilteredBlock();
+        ladder.computeControls (0, samples);
+
+        const auto& input = contexts[k]->getInputBlock();
+        auto& output = contexts[k]->getOutputBlock();
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            const auto slot = (size_t) (2 * k) + channel;
+            cores[slot] = &ladder.cores[channel];
+            inputs[slot] = input.getChannelPointer (channel);
+            outputs[slot] = output.getChannelPointer (channel);
+        }
+    }
+
+    LadderCore::processStereoPairs (cores.data(), count, inputs.data(), outputs.data(), samples);
+    return true;
 }
 
 void Ladder::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -232,8 +301,7 @@ void Ladder::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
     }
 
-    pickUpCutoffAndTracking();
-    applyContourTimes();
+    startFilteredBlock();
 
     cores.processInPreparedPieces (context,
                                    numSamples,
@@ -257,11 +325,11 @@ void Ladder::computeControls (int firstSample, int numSamples) noexcept
         const auto smoothedAmount = contourAmountRamp.getNextValue();
 
         const auto k0 = keyTracking.load (std::memory_order_relaxed);
-        const auto c = getModulatedParameter (targetIndices[cutoffParameter], smoothedCutoff, i);
-        const auto r = getModulatedParameter (targetIndices[resonanceParameter], smoothedResonance, i);
-        const auto d = getModulatedParameter (targetIndices[driveParameter], smoothedDrive, i);
-        const auto k1 = getModulatedParameter (targetIndices[keyTrackingParameter], k0, i);
-        const auto a = getModulatedParameter (targetIndices[contourAmountParameter], smoothedAmount, i);
+        const auto c = readers[cutoffParameter].read (smoothedCutoff, i);
+        const auto r = readers[resonanceParameter].read (smoothedResonance, i);
+        const auto d = readers[driveParameter].read (smoothedDrive, i);
+        const auto k1 = readers[keyTrackingParameter].read (k0, i);
+        const auto a = readers[contourAmountParameter].read (smoothedAmount, i);
 
         const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
 

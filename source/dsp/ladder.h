@@ -28,6 +28,13 @@ public:
     void setupModulation() override;
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+
+    // Filters two or four ladders' blocks in one pass, with the result of processing each on its
+    // own. Does nothing and answers false unless every one filters a whole stereo block of the same
+    // length.
+    static bool processTogether (Ladder* const* ladders,
+                                 const juce::dsp::ProcessContextReplacing<float>* const* contexts,
+                                 int count);
     void reset() override;
 
     void setCutoffFrequency (float frequency) override;
@@ -83,6 +90,8 @@ private:
     void applyContourTimes() noexcept;
     void updateTuning (float controlCutoff) noexcept;
     void computeControls (int firstSample, int numSamples) noexcept;
+    void startFilteredBlock() noexcept;
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void skipBlock (int numSamples) noexcept;
 
     Envelope<float, double> contour;
@@ -113,6 +122,7 @@ private:
 
     PerChannelCores<LadderCore, LadderParams<float>> cores;
     std::array<int, numParameters> targetIndices;
+    std::array<ModulatedParameterReader, numParameters> readers {};
 
     // A value no cutoff takes: forces the tuning to be computed on the first sample.
     static constexpr float noControlCutoff = -5462.0f;

@@ -2,6 +2,8 @@
 
 #include "modulation/ModulationContext.h"
 
+#include <algorithm>
+
 juce::String ModulatableModule::buildTargetKey (const juce::String& parameterId) const
 {
     // "voice_3" gives "3"; a name without "_" is used whole.
@@ -32,4 +34,93 @@ float ModulatableModulator::getDelayedModulatedParameter (int cachedIndex, float
         return baseValue;
 
     return modulationContext->getDelayedModulatedParameterValue (cachedIndex, baseValue);
+}
+
+void ModulatedParameterReader::startBlock (const ModulatableModule& owner, int cachedIndex) noexcept
+{
+    module = &owner;
+    index = cachedIndex;
+    target = nullptr;
+    constantSum = true;
+
+    const auto* context = owner.modulationContext;
+    if (cachedIndex < 0 || context == nullptr)
+    {
+        mode = Mode::unmodulated;
+        return;
+    }
+
+    if (!context->evaluatesTargetsDirectly())
+    {
+        mode = Mode::scripted;
+        return;
+    }
+
+    const auto* matrix = context->getMatrix();
+    target = matrix != nullptr ? matrix->getTarget (cachedIndex) : nullptr;
+    mode = target != nullptr ? Mode::direct : Mode::unmodulated;
+    constantSum = target == nullptr || target->hasNoSources();
+    sourcesListed = false;
+    if (!constantSum)
+        listSources();
+}
+
+// Takes the target's readable, unmuted sources for the block (mute switches act from the next
+// block on), in the target's order so the sum rounds as the target's own does.
+void ModulatedParameterReader::listSources() noexcept
+{
+    numListed = 0;
+    listedLength = std::numeric_limits<int>::max();
+
+    for (const auto& entry : target->sources)
+    {
+        if (entry.buffer == nullptr || target->isSourceMuted (entry.sourceIndex))
+            continue;
+        if (numListed == maximumListed)
+            return;
+
+        listed[(size_t) numListed++] = { entry.buffer->data(), entry.amount };
+        listedLength = std::min (listedLength, (int) entry.buffer->size());
+    }
+
+    sourcesListed = true;
+}
+
+void ModulatedParameterReader::readBlock (float baseValue, int start, int count, float* out) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (mode != Mode::direct || constantSum || !sourcesListed || start < 0 || count > listedLength - start)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = read (baseValue, start + i);
+        return;
+    }
+
+    // The sums source by source over the stretch (each sample's sum in the target's order), then the
+    // range conversion, which runs again only where the sum moved.
+    const auto offset = target->offset;
+    for (int i = 0; i < count; ++i)
+        out[i] = offset;
+
+    for (int k = 0; k < numListed; ++k)
+    {
+        const auto amount = listed[(size_t) k].amount;
+        const auto* samples = listed[(size_t) k].samples + start;
+        for (int i = 0; i < count; ++i)
+            out[i] = modulation_detail::multiplyAdd (amount, samples[i], out[i]);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto sum = out[i];
+        if (sum != lastSum || baseValue != lastBase)
+        {
+            lastSum = sum;
+            lastBase = baseValue;
+            lastValue = target->applyModulationSum (baseValue, sum);
+        }
+        out[i] = lastValue;
+    }
 }

@@ -2,7 +2,12 @@
 
 #include "modulation/ITriggerable.h"
 
+#include "modulation/ModulationTarget.h"
+
 #include <JuceHeader.h>
+
+#include <array>
+#include <limits>
 
 class ModulationContext;
 
@@ -32,6 +37,93 @@ public:
 
     ModulationContext* modulationContext = nullptr;
     juce::String moduleName;
+};
+
+// Reads one modulated parameter through a block for a DSP module, giving the same values as
+// getModulatedParameter at a fraction of the cost: a parameter nothing modulates costs one compare
+// per read, a modulated one skips the range conversion while its sources hold their value (they are
+// sampled and held at the modulation rate). Call startBlock at the top of each block, after the
+// context took its routing for the block; the reader is only valid until the next block.
+class ModulatedParameterReader
+{
+public:
+    void startBlock (const ModulatableModule& module, int cachedIndex) noexcept;
+
+    // True when the context computes values its own way, so each read asks it again.
+    bool asksContextEachTime() const noexcept { return mode == Mode::scripted; }
+
+    // True when the modulated value depends only on the base value for the whole block.
+    bool isConstantOverBlock() const noexcept { return mode != Mode::scripted && (target == nullptr || constantSum); }
+
+    float read (float baseValue, int sampleIndex) noexcept
+    {
+        switch (mode)
+        {
+            case Mode::unmodulated:
+                return baseValue;
+            case Mode::scripted:
+                return module->getModulatedParameter (index, baseValue, sampleIndex);
+            case Mode::direct:
+                break;
+        }
+
+        const auto sum = constantSum ? target->offset : modulationSum (sampleIndex);
+        if (sum != lastSum || baseValue != lastBase)
+        {
+            lastSum = sum;
+            lastBase = baseValue;
+            lastValue = target->applyModulationSum (baseValue, sum);
+        }
+        return lastValue;
+    }
+
+    // read (baseValue, start + i) into out[i] for i in [0, count), in sample order.
+    void readBlock (float baseValue, int start, int count, float* out) noexcept;
+
+private:
+    enum class Mode
+    {
+        unmodulated,
+        direct,
+        scripted
+    };
+
+    // The target's sum, from the sources listed at the block's start where they can all be read.
+    float modulationSum (int sampleIndex) const noexcept
+    {
+        if (!sourcesListed || sampleIndex < 0 || sampleIndex >= listedLength)
+            return target->getModulationSum (sampleIndex);
+
+        float sum = target->offset;
+        for (int k = 0; k < numListed; ++k)
+            sum = modulation_detail::multiplyAdd (
+                listed[(size_t) k].amount, listed[(size_t) k].samples[sampleIndex], sum);
+        return sum;
+    }
+
+    void listSources() noexcept;
+
+    struct ListedSource
+    {
+        const float* samples = nullptr;
+        float amount = 0.0f;
+    };
+
+    static constexpr int maximumListed = 4;
+    std::array<ListedSource, maximumListed> listed {};
+    int numListed = 0;
+    int listedLength = 0;
+    bool sourcesListed = false;
+
+    Mode mode = Mode::unmodulated;
+    const ModulatableModule* module = nullptr;
+    const ModulationTarget* target = nullptr;
+    int index = -1;
+    bool constantSum = true;
+    // Start from NaN, which compares unequal to everything, so the first read always evaluates.
+    float lastSum = std::numeric_limits<float>::quiet_NaN();
+    float lastBase = std::numeric_limits<float>::quiet_NaN();
+    float lastValue = 0.0f;
 };
 
 // A modulator whose own parameters can be modulation targets. It reads them through the context's

@@ -200,6 +200,13 @@ void ModulationContext::processLocalModulatorsOnly (int numSamples, double sampl
             modulator->process (numSamples);
 }
 
+void ModulationContext::keepRoutingCurrent() noexcept
+{
+    // The order is rebuilt by the next block that runs the modulators.
+    if (matrix != nullptr && matrix->adoptPublishedRouting())
+        orderDirty.store (true, std::memory_order_release);
+}
+
 void ModulationContext::rebuildModulatorOrder() noexcept
 {
     blockModulators.clear();
@@ -403,4 +410,9 @@ VoiceModulationContext::VoiceModulationContext (const juce::String& contextName,
 float VoiceModulationContext::getModulationValue (int targetIndex, int sampleIndex) const
 {
     return ModulationContext::getModulationValue (targetIndex, sampleIndex);
+}
+
+float VoiceModulationContext::getModulatedParameterValue (int targetIndex, float baseValue, int sampleIndex) const
+{
+    return ModulationContext::getModulatedParameterValue (targetIndex, baseValue, sampleIndex);
 }

@@ -34,6 +34,9 @@ public:
     virtual void receiveParentModulation (const ModulationMatrix& parentMatrix);
     virtual float getModulationValue (int targetIndex, int sampleIndex) const;
     virtual float getModulatedParameterValue (int targetIndex, float baseValue, int sampleIndex) const;
+    // True when getModulatedParameterValue is exactly the matrix target's own evaluation, so a module
+    // may evaluate the target directly for a whole block (see ModulatedParameterReader).
+    virtual bool evaluatesTargetsDirectly() const noexcept { return false; }
     virtual float getDelayedModulatedParameterValue (int targetIndex, float baseValue) const;
     virtual float getDelayedModulationValue (int targetIndex) const;
     virtual float getDelayedConnectionValue (int sourceIndex, int targetIndex) const;
@@ -47,6 +50,10 @@ public:
     // The per-block run: takes the newest connections, runs the modulators and fills the matrix's
     // source buffers for samples 0 .. numSamples - 1 (at most the prepared block size).
     void processLocalModulatorsOnly (int numSamples, double sampleRate);
+
+    // For a block in which the owner renders nothing: takes the newest connections (so the routing
+    // the editor let go is freed) without running any modulator.
+    void keepRoutingCurrent() noexcept;
 
     ModulationMatrix* getMatrix() const noexcept { return matrix.get(); }
     const std::vector<std::unique_ptr<ModulationSource>>& getModulators() const noexcept { return modulators; }
@@ -111,6 +118,9 @@ public:
     explicit VoiceModulationContext (const juce::String& name, int voiceIndex = 0);
 
     float getModulationValue (int targetIndex, int sampleIndex) const override;
+    // Final: the modules of a voice evaluate its targets directly, which must give the same values.
+    float getModulatedParameterValue (int targetIndex, float baseValue, int sampleIndex) const final;
+    bool evaluatesTargetsDirectly() const noexcept final { return true; }
 
     int voiceIndex = 0;
 };

@@ -5,6 +5,8 @@
 #include "services/VEKSingleton.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace
 {
@@ -137,20 +139,89 @@ void ModulationSource::processRateLimited (int numSamples)
 
     const double ratio = sampleRate / modulationRate;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The held values are written as runs between updates, which is what storing them sample by
+    // sample gives.
+    int runStart = 0;
+    const auto update = [this, &runStart, ratio] (int sampleIndex)
     {
-        rateCounter += 1.0;
-        visualizationCounter += 1.0;
+        storeHeldRun (runStart, sampleIndex);
+        runStart = sampleIndex;
+        rateCounter -= ratio;
+        processOneSample (scratchValues.data(), sampleIndex);
+        std::copy (scratchValues.begin(), scratchValues.end(), heldValues.begin());
+    };
 
-        if (rateCounter >= ratio)
+    if (canJumpBetweenEvents (ratio))
+    {
+        // The counters jump from one update or display write to the next.
+        for (int i = 0; i < numSamples;)
         {
-            rateCounter -= ratio;
-            processOneSample (scratchValues.data(), i);
-            std::copy (scratchValues.begin(), scratchValues.end(), heldValues.begin());
-        }
+            const int toUpdate = stepsUntilPeriod (rateCounter, ratio);
+            const int toDisplay =
+                visualizationEnabled ? stepsUntilPeriod (visualizationCounter, visualizationInterval) : INT_MAX;
+            const int taken = std::min ({ toUpdate, toDisplay, numSamples - i });
+            rateCounter += (double) taken;
+            visualizationCounter += (double) taken;
+            i += taken;
 
-        storeSample (i, heldValues.data());
-        advanceVisualization (heldValues.data());
+            if (toUpdate == taken)
+                update (i - 1);
+            if (toDisplay == taken)
+                advanceVisualization (heldValues.data());
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            rateCounter += 1.0;
+            visualizationCounter += 1.0;
+
+            if (rateCounter >= ratio)
+                update (i);
+
+            advanceVisualization (heldValues.data());
+        }
+    }
+
+    storeHeldRun (runStart, numSamples);
+}
+
+// Both counters step by whole samples and only ever have their period taken off once they reached
+// it, so they stay multiples of their period's last bit: adding k at once lands exactly where k
+// single steps would. Periods and counters where that could fail take the sample-by-sample path.
+bool ModulationSource::canJumpBetweenEvents (double ratio) const noexcept
+{
+    const auto usable = [] (double counter, double period)
+    { return period >= 1.0 && period < 1.0e6 && counter > -1.0e6 && counter < 1.0e6; };
+
+    return usable (rateCounter, ratio)
+           && (!visualizationEnabled || usable (visualizationCounter, visualizationInterval));
+}
+
+// The smallest k >= 1 for which a counter that gains 1 per sample reaches the period after k samples.
+int ModulationSource::stepsUntilPeriod (double counter, double period) noexcept
+{
+    if (counter + 1.0 >= period)
+        return 1;
+
+    auto k = std::max (1, (int) std::ceil (period - counter));
+    while (k > 1 && counter + (double) (k - 1) >= period)
+        --k;
+    while (counter + (double) k < period)
+        ++k;
+    return k;
+}
+
+void ModulationSource::storeHeldRun (int start, int end)
+{
+    // A block longer than the prepared one keeps its timing, but only the prepared samples are stored.
+    for (int k = 0; k < numOutputs; ++k)
+    {
+        auto& buffer = outputBuffers[(size_t) k];
+        const auto stop = std::min (end, (int) buffer.size());
+        if (start < stop)
+            std::fill (buffer.begin() + start, buffer.begin() + stop, heldValues[(size_t) k]);
     }
 }
 

@@ -79,5 +79,8 @@ public:
 private:
     void advanceVisualization (const float* values);
     void storeSample (int sampleIndex, const float* values);
+    void storeHeldRun (int start, int end);
+    bool canJumpBetweenEvents (double ratio) const noexcept;
+    static int stepsUntilPeriod (double counter, double period) noexcept;
     void copyOutputsToMatrix (int numSamples);
 };

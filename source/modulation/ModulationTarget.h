@@ -84,6 +84,12 @@ public:
     // comes back unchanged, even outside the range.
     float getModulatedValue (float baseValue, int sampleIndex) const noexcept
     {
+        return applyModulationSum (baseValue, getModulationSum (sampleIndex));
+    }
+
+    // offset + sum of amount x source sample at one sample, muted and unreadable sources left out.
+    float getModulationSum (int sampleIndex) const noexcept
+    {
         float sum = offset;
 
         for (const auto& entry : sources)
@@ -97,7 +103,14 @@ public:
             sum = modulation_detail::multiplyAdd (entry.amount, (*samples)[(size_t) sampleIndex], sum);
         }
 
-        return applyModulationSum (baseValue, sum);
+        return sum;
+    }
+
+    // True when no source is listed: the modulated value is then the same at every sample.
+    bool hasNoSources() const noexcept { return sources.empty(); }
+    bool isSourceMuted (int sourceIndex) const noexcept
+    {
+        return mutedSources != nullptr && mutedSources->isMuted (sourceIndex);
     }
 
     // Steps shared with the delayed path: a zero sum leaves the base value alone; otherwise the sum moves
