@@ -649,8 +649,15 @@ void VEKVoice::advanceGlide (int numSamples)
 
 void VEKVoice::renderDormant (int numSamples)
 {
+    // The voice the editor shows keeps its modulators moving, so their displays stay alive between
+    // notes; the others rest until their next note.
     if (modulationContext != nullptr)
-        modulationContext->keepRoutingCurrent();
+    {
+        if (hasDisplayFocus())
+            modulationContext->processLocalModulatorsOnly (numSamples, getSampleRate());
+        else
+            modulationContext->keepRoutingCurrent();
+    }
 
     if (!enabled.load (std::memory_order_relaxed))
     {
@@ -673,6 +680,11 @@ void VEKVoice::renderDormant (int numSamples)
     context.isBypassed = true;
     currentFilter->process (context);
     gain.skip (numSamples);
+}
+
+bool VEKVoice::hasDisplayFocus() const noexcept
+{
+    return sharedData != nullptr && sharedData->focusedVoice.load (std::memory_order_relaxed) == voiceIndex;
 }
 
 void VEKVoice::renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples)
