@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Envelope.h"
 #include "dsp/LinearRamp.h"
+#include "modulation/Envelope.h"
 #include "modulation/ModulatableModule.h"
 
 #include <JuceHeader.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/Envelope.h"
 #include "dsp/FilterBase.h"
 #include "dsp/FilterCores.h"
 #include "dsp/LadderCore.h"
 #include "dsp/LinearRamp.h"
+#include "modulation/Envelope.h"
 
 #include <JuceHeader.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Envelope.h"
+#include "modulation/Envelope.h"
 #include "modulation/ITriggerable.h"
 #include "modulation/ModulatableModule.h"
 #include "modulation/ModulationSource.h"

@@ -1,4 +1,4 @@
-#include "dsp/Envelope.h"
+#include "modulation/Envelope.h"
 
 #include <gtest/gtest.h>
 
