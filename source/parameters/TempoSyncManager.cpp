@@ -162,6 +162,9 @@ void TempoSyncManager::updateFromPlayHead (juce::AudioPlayHead* playHead, int nu
     blockSize.store (numSamples);
     samplePosition.fetch_add (numSamples);
 
+    if (tempoNotificationPending.exchange (false))
+        notifyTempoChange (bpm.load());
+
     if (playHead == nullptr)
         return;
 
@@ -199,7 +202,9 @@ void TempoSyncManager::applyTempo (double newBpm)
 void TempoSyncManager::notifyTempoChange (double newBpm)
 {
     // Copy a chunk under the lock and call outside it, so a listener may (un)register itself and
-    // the audio thread never allocates for the copy.
+    // the audio thread never allocates for the copy. The message thread holds the lock only while it
+    // (un)registers a modulator; rather than wait for it, the audio thread tries again on the next
+    // block. The listeners read the tempo from the clock, so a repeated notification is harmless.
     constexpr size_t chunkSize = 32;
     std::array<ITempoSyncable*, chunkSize> chunk {};
 
@@ -207,7 +212,12 @@ void TempoSyncManager::notifyTempoChange (double newBpm)
     {
         size_t count = 0;
         {
-            const std::lock_guard<std::mutex> lock (listenersLock);
+            const std::unique_lock<std::mutex> lock (listenersLock, std::try_to_lock);
+            if (!lock.owns_lock())
+            {
+                tempoNotificationPending.store (true);
+                return;
+            }
             if (offset < listeners.size())
             {
                 count = std::min (chunkSize, listeners.size() - offset);

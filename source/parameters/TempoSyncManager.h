@@ -145,6 +145,8 @@ private:
 
     std::vector<ITempoSyncable*> listeners;
     std::mutex listenersLock;
+    // Set when the audio thread found the listener list busy; the next block notifies again.
+    std::atomic<bool> tempoNotificationPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoSyncManager)
 };

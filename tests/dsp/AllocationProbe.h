@@ -1,11 +1,18 @@
 #pragma once
 
-// Counts the allocations made through operator new on the calling thread between begin() and
-// end(). The counting replacement of operator new lives in dsp/RenderAllocationTest.cpp.
+// Counts the heap allocations made on the calling thread between begin() and end(): every form of
+// operator new and, outside sanitizer builds, malloc, calloc, realloc and the aligned allocators
+// too (the sanitizers own those). The replacements live in dsp/AllocationProbe.cpp, since a test
+// executable can replace them only once. One known allocation outside the project is not counted:
+// JUCE's MPE instrument resizing its note list (see AllocationProbe.cpp).
 namespace allocationprobe
 {
 void begin();
 int end();
+
+// The call stack of the first allocation counted by the last probe, one frame a line, or an empty
+// string. Only for failure messages: it allocates.
+const char* firstAllocationStack();
 
 // Counts from construction until count() or destruction.
 class Scope

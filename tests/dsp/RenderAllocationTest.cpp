@@ -1,3 +1,4 @@
+#include "dsp/AllocationProbe.h"
 #include "dsp/NoiseOsc.h"
 #include "dsp/OscillatorTestSupport.h"
 #include "dsp/VEKsc.h"
@@ -6,46 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-// Counts the allocations made through operator new on the calling thread while a probe is open.
-// This replaces the global operator new of the test executable; outside a probe it only forwards
-// to malloc, so every other test runs as before.
-namespace
-{
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void* allocate (std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-class AllocationProbe
-{
-public:
-    AllocationProbe()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~AllocationProbe() { counting = false; }
-    int count() const { return allocations; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -54,7 +16,7 @@ template <typename Osc>
 int allocationsWhilePlaying (Osc& osc)
 {
     osctest::StereoBlock block (512);
-    AllocationProbe probe;
+    allocationprobe::Scope probe;
     for (int note = 40; note < 80; note += 7)
     {
         osc.noteOn (note, 0.8f, 0.5f);
@@ -92,25 +54,8 @@ TEST (OscillatorRenderAllocationTest, RenderingAllocatesNothing)
     EXPECT_EQ (allocationsWhilePlaying (noise), 0);
 
     // The probe itself sees allocations.
-    AllocationProbe probe;
+    allocationprobe::Scope probe;
     auto seen = std::make_unique<int> (3);
     asm volatile("" : : "g"(seen.get()) : "memory"); // keep the allocation from being elided
     EXPECT_EQ (probe.count(), 1);
 }
-
-// Other tests count allocations through this same replacement (dsp/AllocationProbe.h), since a
-// test executable can replace operator new only once.
-namespace allocationprobe
-{
-void begin()
-{
-    allocations = 0;
-    counting = true;
-}
-
-int end()
-{
-    counting = false;
-    return allocations;
-}
-} // namespace allocationprobe

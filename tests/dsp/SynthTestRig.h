@@ -16,8 +16,8 @@
 #include "processor/SharedDataObject.h"
 #include "services/VEKSingleton.h"
 
-#include <JuceHeader.h>
 #include "support/NullProcessor.h"
+#include <JuceHeader.h>
 
 #include <cmath>
 #include <memory>

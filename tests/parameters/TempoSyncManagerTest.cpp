@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -288,6 +290,44 @@ TEST (TempoSyncManager, ManyListenersAreAllCalled)
 
     for (const auto& listener : listeners)
         EXPECT_EQ (listener.calls, 1);
+}
+
+TEST (TempoSyncManager, ATempoChangeMetWhileTheListenerListIsBusyArrivesByTheNextBlock)
+{
+    // The audio thread never waits while the message thread (un)registers a listener; a notification
+    // it could not finish then goes out with a later block instead. A long list keeps the message
+    // thread's searches long, and the listener watched here comes last, so it is rarely reached while
+    // the other thread is busy.
+    Host host;
+    std::vector<CountingListener> crowd (3000);
+    for (auto& listener : crowd)
+        host.clock.registerTempoSyncable (&listener);
+    CountingListener last;
+    host.clock.registerTempoSyncable (&last);
+
+    std::atomic<bool> stop { false };
+    std::thread registering (
+        [&]
+        {
+            CountingListener passing;
+            while (!stop.load())
+            {
+                host.clock.registerTempoSyncable (&passing);
+                host.clock.unregisterTempoSyncable (&passing);
+            }
+        });
+
+    for (int i = 0; i < 100; ++i)
+    {
+        host.playHead.info.setBpm (100.0 + i);
+        host.block();
+    }
+    stop.store (true);
+    registering.join();
+
+    host.block(); // the same tempo: only a notification still owed goes out
+    EXPECT_DOUBLE_EQ (last.lastBpm, 199.0);
+    EXPECT_DOUBLE_EQ (crowd.front().lastBpm, 199.0);
 }
 
 TEST (TempoSyncManager, ResyncRealignsTheSampleCounter)

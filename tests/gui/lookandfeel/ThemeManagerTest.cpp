@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 using namespace themetest;
 
 namespace
@@ -287,9 +290,22 @@ TEST_F (ThemeManagerTest, BrokenAndAbsurdFilesAreSkippedAndLeftUntouched)
     ASSERT_TRUE (hostile.isDirectory());
     ASSERT_TRUE (hostile.copyDirectoryTo (folder.get()));
 
-    std::map<juce::String, juce::MemoryBlock> before;
-    for (const auto& file : folder.get().findChildFiles (juce::File::findFiles, false))
-        file.loadFileAsData (before[file.getFileName()]);
+    // Raw bytes as std::string: JUCE's MemoryBlock comparison hands memcmp a null pointer for an empty
+    // file, which the undefined-behaviour sanitizer rightly reports.
+    const auto contents = [this]
+    {
+        std::map<juce::String, std::string> result;
+        for (const auto& file : folder.get().findChildFiles (juce::File::findFiles, false))
+        {
+            juce::MemoryBlock data;
+            file.loadFileAsData (data);
+            result[file.getFileName()] = data.isEmpty()
+                                             ? std::string()
+                                             : std::string (static_cast<const char*> (data.getData()), data.getSize());
+        }
+        return result;
+    };
+    const auto before = contents();
 
     manager.loadThemes();
 
@@ -306,10 +322,7 @@ TEST_F (ThemeManagerTest, BrokenAndAbsurdFilesAreSkippedAndLeftUntouched)
     EXPECT_EQ (manager.getCurrentTheme().name, "Absurd");
     EXPECT_EQ (ThemeManager::resolveFont (absurd.getFont ("huge")).getHeight() > 0.0f, true);
 
-    std::map<juce::String, juce::MemoryBlock> after;
-    for (const auto& file : folder.get().findChildFiles (juce::File::findFiles, false))
-        file.loadFileAsData (after[file.getFileName()]);
-    EXPECT_EQ (after, before);
+    EXPECT_EQ (contents(), before);
 }
 
 TEST_F (ThemeManagerTest, AbsurdlyDeepFilesAreSkippedWithoutExhaustingTheStack)
