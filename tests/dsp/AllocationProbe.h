@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ProbeScope.h"
+
 // Counts the heap allocations made on the calling thread between begin() and end(): every form of
 // operator new and, outside sanitizer builds, malloc, calloc, realloc and the aligned allocators
 // too (the sanitizers own those). The replacements live in dsp/AllocationProbe.cpp, since a test
@@ -14,27 +16,5 @@ int end();
 // string. Only for failure messages: it allocates.
 const char* firstAllocationStack();
 
-// Counts from construction until count() or destruction.
-class Scope
-{
-public:
-    Scope() { begin(); }
-    ~Scope()
-    {
-        if (open)
-            end();
-    }
-
-    int count()
-    {
-        open = false;
-        return end();
-    }
-
-    Scope (const Scope&) = delete;
-    Scope& operator= (const Scope&) = delete;
-
-private:
-    bool open = true;
-};
+using Scope = ProbeScope<begin, end>;
 } // namespace allocationprobe

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ProbeScope.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,26 +26,5 @@ std::vector<const void*> locksTakenBy (const std::function<void()>& action);
 // What the first counted acquisition of the last probe was, with its call stack, or an empty string.
 std::string firstLockDescription();
 
-class Scope
-{
-public:
-    Scope() { begin(); }
-    ~Scope()
-    {
-        if (open)
-            end();
-    }
-
-    int count()
-    {
-        open = false;
-        return end();
-    }
-
-    Scope (const Scope&) = delete;
-    Scope& operator= (const Scope&) = delete;
-
-private:
-    bool open = true;
-};
+using Scope = ProbeScope<begin, end>;
 } // namespace lockprobe
