@@ -99,6 +99,10 @@ public:
     // constructor.
     void RegisterModulations();
 
+    // The parameters a per-voice modulator follows, by its base id ("MLFO1", "PIM2", ...); empty for
+    // any other id.
+    static std::vector<juce::String> getModulatorParameterIds (const juce::String& baseId);
+
     // The fixed list of the parameters that can be modulated, in target-index order.
     std::vector<ModulatableParam> getModulatableParameters() const;
 

@@ -226,6 +226,19 @@ juce::NormalisableRange<float> targetRange (const Row& row, const juce::RangedAu
 }
 } // namespace
 
+std::vector<juce::String> VEKAudioProcessor::getModulatorParameterIds (const juce::String& baseId)
+{
+    if (baseId == "MLFO1" || baseId == "MLFO2")
+        return lfoSubscriptions (baseId == "MLFO2");
+    if (baseId == "PIM2")
+        return noiseFieldSubscriptions();
+    if (baseId == "MPE")
+        return mpeSubscriptions();
+    if (baseId == "DSLOPE1")
+        return dualSlopeSubscriptions();
+    return {};
+}
+
 // ---- The table ------------------------------------------------------------------------------------------------
 
 std::vector<VEKAudioProcessor::ModulatableParam> VEKAudioProcessor::getModulatableParameters() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/PluginProcessor.h"
+
 #include "dsp/VEKSynth.h"
 #include "dsp/VEKVoice.h"
 #include "gui/lookandfeel/ThemeManager.h"
@@ -165,62 +167,10 @@ inline const std::vector<juce::String>& modulatableParameterIds()
     return ids;
 }
 
-// The parameters each per-voice modulator follows, by base id.
+// The parameters each per-voice modulator follows, by base id, as the processor subscribes them.
 inline std::vector<juce::String> modulatorParameterIds (const juce::String& baseId)
 {
-    if (baseId == "MLFO1" || baseId == "MLFO2")
-    {
-        const auto lfo1 = baseId == "MLFO1";
-        return { lfo1 ? LFO1_RATE : LFO2_RATE,
-                 lfo1 ? LFO1_DEPTH : LFO2_DEPTH,
-                 lfo1 ? LFO1_MORPH : LFO2_MORPH,
-                 lfo1 ? LFO1_SYMMETRY : LFO2_SYMMETRY,
-                 lfo1 ? LFO1_SPICES : LFO2_SPICES,
-                 lfo1 ? LFO1_BIPOLAR : LFO2_BIPOLAR,
-                 lfo1 ? LFO1_OUTPUT_2_PHI : LFO2_OUTPUT_2_PHI,
-                 lfo1 ? LFO1_DEPTH_2 : LFO2_DEPTH_2,
-                 lfo1 ? LFO1_TEMPO_SYNC : LFO2_TEMPO_SYNC,
-                 lfo1 ? LFO1_KEYBOARD_ENABLED : LFO2_KEYBOARD_ENABLED,
-                 lfo1 ? LFO1_BEAT_DIVISION : LFO2_BEAT_DIVISION,
-                 lfo1 ? LFO1_SYNC_MODE : LFO2_SYNC_MODE,
-                 lfo1 ? LFO1_RETRIG_TRIGGER : LFO2_RETRIG_TRIGGER };
-    }
-    if (baseId == "PIM2")
-        return { PIM2_POS1_X,   PIM2_POS1_Y,   PIM2_POS2_X,   PIM2_POS2_Y,   PIM2_POS3_X, PIM2_POS3_Y,
-                 PIM2_POS4_X,   PIM2_POS4_Y,   PIM2_AMP1,     PIM2_AMP2,     PIM2_AMP3,   PIM2_AMP4,
-                 PIM2_BIPOLAR1, PIM2_BIPOLAR2, PIM2_BIPOLAR3, PIM2_BIPOLAR4, PIM2_SPEED,  PIM2_DIR_X,
-                 PIM2_DIR_Y,    PIM2_SCALE,    PIM2_OCTAVES,  PIM2_CONTRAST, PIM2_RESEED };
-    if (baseId == "MPE")
-        return { MPE_ENV_ATTACK,  MPE_ENV_RELEASE,  MPE_PRESSURE_SMOOTH,
-                 MPE_BEND_SMOOTH, MPE_SLIDE_SMOOTH, MPE_MODWHEEL_SMOOTH };
-    if (baseId == "DSLOPE1")
-        return { DSLOPE1_ENV1_ATTACK,
-                 DSLOPE1_ENV1_HOLD,
-                 DSLOPE1_ENV1_RELEASE,
-                 DSLOPE1_ENV1_LEVEL,
-                 DSLOPE1_ENV1_CURVE,
-                 DSLOPE1_ENV1_LOOP,
-                 DSLOPE1_ENV1_MODE,
-                 DSLOPE1_ENV2_ATTACK,
-                 DSLOPE1_ENV2_HOLD,
-                 DSLOPE1_ENV2_RELEASE,
-                 DSLOPE1_ENV2_LEVEL,
-                 DSLOPE1_ENV2_CURVE,
-                 DSLOPE1_ENV2_LOOP,
-                 DSLOPE1_ENV2_MODE,
-                 DSLOPE1_QUADRATURE,
-                 DSLOPE1_ENV1_TEMPO_SYNC,
-                 DSLOPE1_ENV1_BEAT_DIVISION,
-                 DSLOPE1_ENV1_SYNC_MODE,
-                 DSLOPE1_ENV1_KEYBOARD_ENABLED,
-                 DSLOPE1_ENV2_TEMPO_SYNC,
-                 DSLOPE1_ENV2_BEAT_DIVISION,
-                 DSLOPE1_ENV2_SYNC_MODE,
-                 DSLOPE1_ENV2_KEYBOARD_ENABLED,
-                 DSLOPE1_ENV1_RETRIG_TRIGGER,
-                 DSLOPE1_ENV2_RETRIG_TRIGGER,
-                 DSLOPE1_RETRIG_ALL_TRIGGER };
-    return {};
+    return VEKAudioProcessor::getModulatorParameterIds (baseId);
 }
 
 inline std::unique_ptr<ModulationSource> createModulator (const juce::String& baseId, const juce::String& id)
