@@ -282,13 +282,7 @@ void VEKAudioProcessor::RestoreModulation (const juce::ValueTree& modulation)
     std::vector<KeptConnection> kept;
     for (auto* matrix : matrices)
     {
-        std::vector<ModulationMatrix::Connection> snapshot;
-        {
-            const juce::ScopedLock lock (matrix->snapshotLock);
-            snapshot = matrix->connectionSnapshot;
-        }
-
-        for (const auto& connection : snapshot)
+        for (const auto& connection : matrix->copyConnectionSnapshot())
             if (isLockedTarget (*matrix, connection.targetIndex))
                 kept.push_back ({ matrix, connection });
     }
