@@ -1,7 +1,7 @@
 #include "dsp/NoiseOsc.h"
 #include "dsp/VEKsc.h"
 #include "dsp/VPSOsc.h"
-#include "modulation/CircularBuffer.h"
+#include "feed/CircularBuffer.h"
 #include "parameters/ParameterConstants.h"
 
 #include "BenchmarkReport.h"

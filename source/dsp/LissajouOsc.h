@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/LinearRamp.h"
-#include "modulation/CircularBuffer.h"
+#include "feed/CircularBuffer.h"
 #include "modulation/ModulatableModule.h"
 
 #include <JuceHeader.h>

@@ -1,9 +1,9 @@
 #include "dsp/VEKSynth.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/MPEModulator.h"
 #include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <algorithm>
 #include <array>

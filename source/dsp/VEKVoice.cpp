@@ -1,5 +1,6 @@
 #include "dsp/VEKVoice.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/DualSlopeModulator.h"
 #include "modulation/ITriggerable.h"
 #include "modulation/LFOModulator.h"
@@ -7,7 +8,6 @@
 #include "modulation/ModulationContext.h"
 #include "modulation/PerlimModulator.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 #include "services/VEKSingleton.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/OscBase.h"
-#include "modulation/CircularBuffer.h"
+#include "feed/CircularBuffer.h"
 #include "modulation/ModulatableModule.h"
 
 #include <JuceHeader.h>

@@ -1,7 +1,7 @@
 #include "modulation/DualSlopeModulator.h"
 
+#include "feed/SharedDataObject.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "modulation/LFOModulator.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "modulation/MPEModulator.h"
 
+#include "feed/SharedDataObject.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 #include "services/VEKSingleton.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "modulation/ModulationContext.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulatableModule.h"
-#include "processor/SharedDataObject.h"
 #include "services/ThreadSafeLogger.h"
 
 #include <algorithm>

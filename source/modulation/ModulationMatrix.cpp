@@ -1,7 +1,7 @@
 #include "modulation/ModulationMatrix.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationSource.h"
-#include "processor/SharedDataObject.h"
 #include "services/ThreadSafeLogger.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "modulation/ModulationRegistration.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulatableModule.h"
 #include "modulation/ModulationSource.h"
-#include "processor/SharedDataObject.h"
 
 namespace modulation_registration
 {

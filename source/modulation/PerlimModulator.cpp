@@ -1,9 +1,9 @@
 #include "modulation/PerlimModulator.h"
 
+#include "feed/SharedDataObject.h"
 #include "modulation/PerlinTables.h"
 #include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <cmath>
 

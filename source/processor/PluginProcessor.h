@@ -2,10 +2,10 @@
 
 #include "dsp/AudioBufferOverSampler.h"
 #include "dsp/VEKSynth.h"
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationSystem.h"
 #include "parameters/TempoSyncManager.h"
 #include "presets/PresetManager.h"
-#include "processor/SharedDataObject.h"
 #include "services/ThreadSafeLogger.h"
 #include "services/version/UpdateCheckOwner.h"
 

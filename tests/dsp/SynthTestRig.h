@@ -4,6 +4,7 @@
 
 #include "dsp/VEKSynth.h"
 #include "dsp/VEKVoice.h"
+#include "feed/SharedDataObject.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "modulation/DualSlopeModulator.h"
 #include "modulation/LFOModulator.h"
@@ -15,7 +16,6 @@
 #include "parameters/ParameterConstants.h"
 #include "parameters/TempoSyncManager.h"
 #include "parameters/VEKParameters.h"
-#include "processor/SharedDataObject.h"
 #include "services/VEKSingleton.h"
 
 #include "support/NullProcessor.h"

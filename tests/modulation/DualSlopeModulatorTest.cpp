@@ -1,8 +1,8 @@
 #include "modulation/DualSlopeModulator.h"
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationContext.h"
 #include "modulation/ModulatorTestSupport.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <gtest/gtest.h>
 

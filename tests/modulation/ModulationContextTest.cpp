@@ -1,6 +1,6 @@
 #include "modulation/ModulationContext.h"
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationTestSupport.h"
-#include "processor/SharedDataObject.h"
 #include "services/ThreadSafeLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "modulation/ModulationRegistration.h"
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationTestSupport.h"
-#include "processor/SharedDataObject.h"
 
 #include <gtest/gtest.h>
 

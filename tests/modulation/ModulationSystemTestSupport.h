@@ -1,12 +1,12 @@
 #pragma once
 
+#include "feed/SharedDataObject.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "gui/lookandfeel/ThemeTestSupport.h"
 #include "modulation/ModulationRegistration.h"
 #include "modulation/ModulationSystem.h"
 #include "modulation/ModulationTestSupport.h"
 #include "modulation/ModulationUIManager.h"
-#include "processor/SharedDataObject.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "modulation/PerlimModulator.h"
+#include "feed/SharedDataObject.h"
 #include "modulation/ModulationContext.h"
 #include "modulation/ModulatorTestSupport.h"
 #include "modulation/PerlinTables.h"
 #include "parameters/ParameterConstants.h"
-#include "processor/SharedDataObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/CircularBuffer.h"
+#include "feed/CircularBuffer.h"
 
 #include <JuceHeader.h>
 

@@ -1,4 +1,4 @@
-#include "processor/SharedDataObject.h"
+#include "feed/SharedDataObject.h"
 
 #include "modulation/ModulationUIManager.h"
 #include "services/VEKSingleton.h"

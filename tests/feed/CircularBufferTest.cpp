@@ -1,4 +1,4 @@
-#include "modulation/CircularBuffer.h"
+#include "feed/CircularBuffer.h"
 
 #include <gtest/gtest.h>
 
