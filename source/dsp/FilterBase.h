@@ -1,20 +1,11 @@
 #pragma once
 
 #include "modulation/ModulatableModule.h"
+#include "parameters/ModuleTypes.h"
 
 #include <JuceHeader.h>
 
 #include <atomic>
-
-// The filters a voice can play. The filter-type parameter offers only the first three; the
-// Polyvoks filter is reachable through the voice's setFilterType alone.
-enum eFilterType : int
-{
-    FilterTypeLadder = 0,
-    FilterTypeXpander = 1,
-    FilterTypeWestCoast = 2,
-    FilterTypePolyvoks = 3
-};
 
 // What a voice needs of its current filter. A filter whose context is bypassed, or whose `enabled`
 // flag is false, leaves the block unchanged; each filter decides what it keeps advancing meanwhile.

@@ -1,17 +1,10 @@
 #pragma once
 
+#include "parameters/ModuleTypes.h"
+
 #include <JuceHeader.h>
 
 #include <atomic>
-
-// The oscillators a voice can play. The oscillator-type parameter offers only the first two;
-// the noise oscillator is reachable through the voice's setOscType alone.
-enum eOscType : int
-{
-    OscTypeVEKsc = 0,
-    OscTypeVPS = 1,
-    OscTypeNoise = 2
-};
 
 // The first two channels of an oscillator's output block (null where the block has fewer) and its
 // length: an oscillator writes at most a stereo pair.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // One state of the followed oscillator as the chaos graph and the Lissajous views draw it.
@@ -48,12 +50,22 @@ struct Slot<OscillatorFrame>
 };
 } // namespace circular_buffer_detail
 
-// Fixed-capacity ring with one writer (the audio thread) and one forward reader (the editor).
+// Fixed-capacity ring with one writer (the audio thread) and any number of readers (editor views,
+// OpenGL render threads). The ring's own read index serves one forward reader; every further reader
+// keeps its own ReadCursor and takes the values written since its last read with readNew(), so two
+// views of the same ring each get every value instead of stealing each other's.
 // Only resize() allocates; it is called at construction, before either side runs.
 template <typename T>
 class CircularBuffer
 {
 public:
+    // One reader's position: the count of values the ring had been given when the reader last read.
+    // Owned by the reader; the ring never touches it.
+    struct ReadCursor
+    {
+        std::uint64_t next = 0;
+    };
+
     CircularBuffer() = default;
     explicit CircularBuffer (int capacity) { resize (capacity); }
 
@@ -68,6 +80,7 @@ public:
         numSlots = capacity;
         readIndex.store (0, std::memory_order_relaxed);
         writeIndex.store (0, std::memory_order_relaxed);
+        totalWritten.store (0, std::memory_order_relaxed);
     }
 
     int size() const noexcept { return numSlots; }
@@ -81,6 +94,49 @@ public:
         const int index = writeIndex.load (std::memory_order_relaxed);
         buffer[(size_t) index].store (value);
         writeIndex.store (wrap (index + 1), std::memory_order_release);
+        totalWritten.store (totalWritten.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    // How many values were pushed since the last resize (it never wraps in practice).
+    std::uint64_t getTotalWritten() const noexcept { return totalWritten.load (std::memory_order_acquire); }
+
+    // Reader side, per reader: the next readNew() returns only values pushed after this call.
+    void alignCursorToWrite (ReadCursor& cursor) const noexcept { cursor.next = getTotalWritten(); }
+
+    // Copies the values pushed since the cursor's last read, oldest first, into dest (at most maxValues
+    // of them) and moves the cursor past them. A reader that fell size() - 1 or more values behind
+    // resumes at the oldest value the next push cannot overwrite; values the writer overwrote while they were copied
+    // are left out. Returns the number of values copied.
+    int readNew (ReadCursor& cursor, T* dest, int maxValues) const noexcept
+    {
+        if (numSlots <= 0 || maxValues <= 0)
+            return 0;
+
+        const std::uint64_t written = getTotalWritten();
+        // The oldest value's slot is the one the next push overwrites: a reader starts after it.
+        const std::uint64_t oldestHeld =
+            written >= (std::uint64_t) numSlots ? written - (std::uint64_t) numSlots + 1 : 0;
+        // A cursor ahead of the ring belongs to the time before a resize: start again from what is held.
+        const std::uint64_t start = cursor.next > written ? oldestHeld : std::max (cursor.next, oldestHeld);
+        const int count = (int) std::min<std::uint64_t> (written - start, (std::uint64_t) maxValues);
+
+        for (int i = 0; i < count; ++i)
+            dest[i] = buffer[(size_t) ((start + (std::uint64_t) i) % (std::uint64_t) numSlots)].load();
+
+        // Values the writer lapped during the copy are dropped from the front, so a reader never sees
+        // a newer value before an older one. The slot being written right now counts as lapped.
+        const std::uint64_t writtenAfter = getTotalWritten();
+        const std::uint64_t firstIntact =
+            writtenAfter >= (std::uint64_t) numSlots ? writtenAfter - (std::uint64_t) numSlots + 1 : 0;
+        int dropped = 0;
+        if (start < firstIntact)
+        {
+            dropped = (int) std::min<std::uint64_t> (firstIntact - start, (std::uint64_t) count);
+            std::copy (dest + dropped, dest + count, dest);
+        }
+
+        cursor.next = start + (std::uint64_t) count;
+        return count - dropped;
     }
 
     // Reader side: the next readNext() returns the oldest value.
@@ -133,4 +189,5 @@ private:
     int numSlots = 0;
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
+    std::atomic<std::uint64_t> totalWritten { 0 };
 };

@@ -37,6 +37,8 @@ struct ModulatorDisplaySlot
 // Where the audio side of a processor leaves data for the editor, and where the editor finds the
 // processor-wide services it needs for modulation editing. Owned by value by the processor; the
 // audio thread writes the displays without locks and the editor reads them without blocking it.
+// The editor reaches it through its EditorContext. The per-block snapshot of modulated target values
+// is kept by each voice's ModulationMatrix (getEditorModulatedParameterValue, getDisplayedModulatedValue).
 struct SharedDataObject
 {
     static constexpr int numVoices = 8;
@@ -69,6 +71,8 @@ struct SharedDataObject
 
     std::atomic<int> focusedVoice { 0 };
     std::array<std::atomic<bool>, numVoices> voiceActive {};
+    // Followed by the chaos graph and the Lissajous views at once: each view reads it through a
+    // ReadCursor of its own (readNew), never through the ring's single read index.
     CircularBuffer<OscillatorFrame> oscillatorFrames;
     std::atomic<float> chaosLevel { 0.0f };
     std::unique_ptr<ModulationUIManager> uiManager;

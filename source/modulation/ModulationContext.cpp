@@ -169,6 +169,15 @@ void ModulationContext::log (const juce::String& message) const
 
 void ModulationContext::processLocalModulatorsOnly (int numSamples, double sampleRate)
 {
+    runLocalModulators (numSamples, sampleRate);
+
+    // The displays see every block's values whole, whichever way the modulators ran.
+    if (matrix != nullptr)
+        matrix->publishDisplaySnapshot();
+}
+
+void ModulationContext::runLocalModulators (int numSamples, double sampleRate)
+{
     // The dirty flag is taken before the routing: an edit that set it has already published its batch.
     bool orderChanged = orderDirty.exchange (false, std::memory_order_acq_rel);
     if (matrix != nullptr && matrix->adoptPublishedRouting())

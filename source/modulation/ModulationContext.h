@@ -48,7 +48,8 @@ public:
     void addModulator (std::unique_ptr<ModulationSource> source);
 
     // The per-block run: takes the newest connections, runs the modulators and fills the matrix's
-    // source buffers for samples 0 .. numSamples - 1 (at most the prepared block size).
+    // source buffers for samples 0 .. numSamples - 1 (at most the prepared block size), then publishes
+    // the matrix's display snapshot of the block.
     void processLocalModulatorsOnly (int numSamples, double sampleRate);
 
     // For a block in which the owner renders nothing: takes the newest connections (so the routing
@@ -80,6 +81,7 @@ protected:
     void log (const juce::String& message) const;
 
 private:
+    void runLocalModulators (int numSamples, double sampleRate);
     void scanForModulatableModulators();
     void rebuildModulatorOrder() noexcept;
     void runBlockModulators (int numSamples) noexcept;

@@ -101,6 +101,10 @@ void ModulationMatrix::registerTarget (const juce::String& id, const juce::Norma
             next->targets.resize ((size_t) index + 1);
         next->targets[(size_t) index] = ModulationTarget (range, &mutedSources);
         publish (std::move (next));
+
+        growTo (displayTargets, (size_t) index + 1, ModulationTarget());
+        displayTargets[(size_t) index] = ModulationTarget (range, &mutedSources);
+        sizeDisplaySnapshot();
     }
 
     // A target is owned by a modulator when the text before its last "_" is that modulator's id.
@@ -143,6 +147,9 @@ int ModulationMatrix::registerSourceOutput (ModulationSource* source,
             sourceBuffers.resize ((size_t) index + 1);
         growTo (currentValues, (size_t) index + 1, 0.0f);
         mutedSources.grow (index + 1);
+
+        const juce::ScopedLock apply (applyLock);
+        sizeDisplaySnapshot();
     }
 
     growTo (lastDecimatedStep, (size_t) index + 1, -1);
@@ -615,6 +622,22 @@ void ModulationMatrix::updateSourceBufferDecimated (
         currentValues[(size_t) sourceIndex] = *value;
 }
 
+void ModulationMatrix::publishDisplaySnapshot() noexcept
+{
+    const int count = std::min (displaySnapshot.size(), nextIndex);
+    const auto& targets = audioRouting->targets;
+
+    displaySnapshot.beginWrite();
+    for (int i = 0; i < count; ++i)
+    {
+        if ((size_t) i < targets.size() && targets[(size_t) i].isValid())
+            displaySnapshot.set (i, targets[(size_t) i].getModulationSum (0));
+        else if ((size_t) i < sourceBuffers.size() && !sourceBuffers[(size_t) i].empty())
+            displaySnapshot.set (i, sourceBuffers[(size_t) i].front());
+    }
+    displaySnapshot.endWrite();
+}
+
 float ModulationMatrix::getModulationValue (int targetIndex, int sampleIndex) const noexcept
 {
     const auto* target = getTarget (targetIndex);
@@ -730,11 +753,44 @@ std::vector<ModulationMatrix::Connection> ModulationMatrix::copyConnectionSnapsh
 
 float ModulationMatrix::getEditorModulatedParameterValue (int targetIndex, float baseValue, int sampleIndex) const
 {
+    juce::ignoreUnused (sampleIndex);
+
     const juce::ScopedLock apply (applyLock);
     const auto& targets = newestRouting->targets;
     if (targetIndex < 0 || (size_t) targetIndex >= targets.size() || !targets[(size_t) targetIndex].isValid())
         return baseValue;
-    return targets[(size_t) targetIndex].getModulatedValue (baseValue, sampleIndex);
+
+    const auto& target = targets[(size_t) targetIndex];
+    if (target.sources.empty())
+        return target.applyModulationSum (baseValue, target.offset);
+
+    // The sources of one target must come from the same block: copy one whole publication.
+    displaySnapshot.readConsistent (0, (int) editorDisplayCopy.size(), editorDisplayCopy.data());
+
+    float sum = target.offset;
+    for (const auto& entry : target.sources)
+    {
+        if (entry.sourceIndex < 0 || (size_t) entry.sourceIndex >= editorDisplayCopy.size()
+            || target.isSourceMuted (entry.sourceIndex))
+            continue;
+        sum = modulation_detail::multiplyAdd (entry.amount, editorDisplayCopy[(size_t) entry.sourceIndex], sum);
+    }
+    return target.applyModulationSum (baseValue, sum);
+}
+
+float ModulationMatrix::getDisplayedModulatedValue (int targetIndex, float baseValue) const noexcept
+{
+    if (targetIndex < 0 || (size_t) targetIndex >= displayTargets.size()
+        || !displayTargets[(size_t) targetIndex].isValid())
+        return baseValue;
+    return displayTargets[(size_t) targetIndex].applyModulationSum (baseValue, displaySnapshot.read (targetIndex));
+}
+
+void ModulationMatrix::sizeDisplaySnapshot()
+{
+    // Registration runs before audio and before any editor exists, so the row may be reallocated.
+    displaySnapshot.resize (nextIndex);
+    editorDisplayCopy.assign ((size_t) nextIndex, 0.0f);
 }
 
 size_t ModulationMatrix::getConnectionCapacity() const

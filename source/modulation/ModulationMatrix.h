@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feed/BlockSnapshot.h"
 #include "modulation/ModulationTarget.h"
 
 #include <JuceHeader.h>
@@ -109,6 +110,10 @@ public:
     void updateSourceBufferDecimated (
         int sourceIndex, const float* value, int sampleIndex, int count, double callerSampleRate) noexcept;
 
+    // Publishes the display snapshot of this block: every source output's value and every target's
+    // modulation sum at sample 0. Once per block, after the modulators have written their outputs.
+    void publishDisplaySnapshot() noexcept;
+
     // Sum of offset + amount x source sample over the target's connections (muted sources add only
     // their offset); 0 for an index that is not a target.
     float getModulationValue (int targetIndex, int sampleIndex) const noexcept;
@@ -139,8 +144,20 @@ public:
     std::vector<Connection> copyConnectionSnapshot() const;
     void setMuteBit (int index, bool muted) noexcept { mutedSources.set (index, muted); }
 
-    // The modulated value as of the latest applied batch (for displays), read on an editor thread.
+    // The modulated value for displays on an editor thread: the connections as of the latest applied
+    // batch (an edit shows at once, with or without audio running) over the source values of the last
+    // published block, all from that one block. Never reads what the audio thread is writing. Only
+    // sample 0 of a block is published, so `sampleIndex` is not used.
     float getEditorModulatedParameterValue (int targetIndex, float baseValue, int sampleIndex) const;
+
+    // The modulated value as the last published block computed it (connections as the audio thread
+    // used them): lock-free and allocation-free, for OpenGL render threads. baseValue for an index
+    // that is not a target.
+    float getDisplayedModulatedValue (int targetIndex, float baseValue) const noexcept;
+
+    // The per-block display snapshot, indexed by matrix index (sources: value at sample 0; targets:
+    // modulation sum at sample 0).
+    const BlockSnapshot& getDisplaySnapshot() const noexcept { return displaySnapshot; }
     // Capacity of the newest connection list; it grows in steps of 50.
     size_t getConnectionCapacity() const;
 
@@ -164,6 +181,7 @@ private:
     std::unique_ptr<Routing> copyOfNewestRouting() const;
     void freeRetiredRoutings();
     void refreshSnapshotAndNotify();
+    void sizeDisplaySnapshot(); // call with applyLock held
     int findVoiceNumber() const;
     void log (const juce::String& message) const;
 
@@ -208,4 +226,11 @@ private:
     bool snapshotStale = false; // guarded by applyLock
 
     std::unique_ptr<AsyncApplier> asyncApplier;
+
+    // Written by the audio thread once per block, read by editor threads; sized during registration.
+    BlockSnapshot displaySnapshot;
+    // The range of every target index, fixed at registration (default for indexes that are not targets).
+    std::vector<ModulationTarget> displayTargets;
+    // The editor's copy of one publication; guarded by applyLock.
+    mutable std::vector<float> editorDisplayCopy;
 };

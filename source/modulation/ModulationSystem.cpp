@@ -1,8 +1,8 @@
 #include "modulation/ModulationSystem.h"
 
-#include "gui/lookandfeel/ThemeManager.h"
 #include "modulation/ModulationAmountAction.h"
 #include "modulation/ModulationBulkClearAction.h"
+#include "modulation/SourceColourProvider.h"
 #include "parameters/ParameterConstants.h"
 
 #include <cmath>
@@ -74,22 +74,17 @@ ModulationSystem::SourceDescriptor::SourceDescriptor (const juce::String& name_,
 // ---------------------------------------------------------------------------------------------------------------------
 // Construction and registration
 
-ModulationSystem::ModulationSystem()
-    : ModulationSystem (ThemeManager::getInstance())
-{
-}
-
-ModulationSystem::ModulationSystem (ThemeManager& themeService)
-    : themeManager (themeService)
+ModulationSystem::ModulationSystem (SourceColourProvider& colours)
+    : colourProvider (colours)
     , globalContext (std::make_unique<SynthModulationContext> ("synth"))
 {
-    themeManager.addChangeListener (this);
+    colourProvider.getColourChangeBroadcaster().addChangeListener (this);
 }
 
 ModulationSystem::~ModulationSystem()
 {
     masterReference.clear();
-    themeManager.removeChangeListener (this);
+    colourProvider.getColourChangeBroadcaster().removeChangeListener (this);
 
     // Children must not point at a parent that goes, nor the parent at children that go.
     globalContext->removeAllChildren();
@@ -175,7 +170,7 @@ void ModulationSystem::addSourceInfos (const SourceDescriptor& descriptor)
 
 std::vector<juce::Colour> ModulationSystem::themeColoursFor (const juce::String& baseId) const
 {
-    return themeManager.getCurrentTheme().getModulationColorsForSource (baseId);
+    return colourProvider.getColoursForSource (baseId);
 }
 
 // ---------------------------------------------------------------------------------------------------------------------

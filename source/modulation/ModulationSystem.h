@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-class ThemeManager;
+class SourceColourProvider;
 struct SharedDataObject;
 
 // The one object through which the processor and the editor deal with modulation as a whole.
@@ -80,10 +80,9 @@ public:
         float amount = 0.0f;
     };
 
-    // Listens to the process-wide theme service for the output colours.
-    ModulationSystem();
-    // Listens to the given theme service instead (tests and tools).
-    explicit ModulationSystem (ThemeManager& themeService);
+    // Takes the output colours from the provider (the editor side's themes) and listens to it for
+    // colour changes; the provider must outlive the facade.
+    explicit ModulationSystem (SourceColourProvider& colourProvider);
     ~ModulationSystem() override;
 
     ModulationSystem (const ModulationSystem&) = delete;
@@ -143,7 +142,7 @@ public:
     void setSourceMuted (const juce::String& sourceKey, bool muted);
     void unmuteAllSources();
 
-    // Theme change: recolours the outputs from the new theme and broadcasts.
+    // Colour change (a theme change on the editor side): recolours the outputs and broadcasts.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     // ---- Saved connections (the MODULATION_SYSTEM subtree of the host state and the preset files) ----
@@ -159,7 +158,7 @@ private:
     std::vector<juce::Colour> themeColoursFor (const juce::String& baseId) const;
     std::vector<ModulationMatrix::Connection> copyVoiceSnapshot (int voice) const;
 
-    ThemeManager& themeManager;
+    SourceColourProvider& colourProvider;
 
     std::unique_ptr<SynthModulationContext> globalContext;
     std::vector<std::unique_ptr<VoiceModulationContext>> voiceContexts;

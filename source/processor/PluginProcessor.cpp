@@ -2,12 +2,14 @@
 
 #include "gui/lookandfeel/LookAndFeelStandIns.h"
 #include "gui/lookandfeel/ThemeManager.h"
+#include "gui/lookandfeel/ThemeSourceColours.h"
 #include "modulation/DualSlopeModulator.h"
 #include "modulation/LFOModulator.h"
 #include "modulation/ModulationUIManager.h"
 #include "parameters/LockableParameters.h"
 #include "parameters/ParameterConstants.h"
 #include "parameters/VEKParameters.h"
+#include "processor/ProcessorAudioCommands.h"
 #include "services/VEKSingleton.h"
 #include "services/version/VersionChecker.h"
 
@@ -27,7 +29,7 @@ constexpr const char* factoryPresetName = "IdiomNeutral";
 constexpr const char* factoryPresetResource = "IdiomNeutral_noodle";
 
 template <typename LookAndFeelType>
-void createLookAndFeel (LookAndFeelType*& slot)
+void createLookAndFeel (SharedLookAndFeelSlot<LookAndFeelType>& slot)
 {
     slot = new LookAndFeelType();
 }
@@ -66,6 +68,7 @@ VEKAudioProcessor::VEKAudioProcessor()
 
     loadFactoryPreset();
     focusFirstVoice();
+    createEditorContext();
     version::VersionChecker::checkVersionIfNeeded();
 }
 
@@ -184,7 +187,7 @@ void VEKAudioProcessor::connectVoicesToSharedData()
 void VEKAudioProcessor::createModulationSystem()
 {
     // The facade builds its global context "synth" and follows the theme for the source colours.
-    modulationSystem = std::make_unique<ModulationSystem>();
+    modulationSystem = std::make_unique<ModulationSystem> (ThemeSourceColours::forProcessThemes());
     sharedData.modulationSystem = modulationSystem.get();
 }
 
@@ -242,6 +245,13 @@ void VEKAudioProcessor::loadFactoryPreset()
     presetManager->loadPresetFromValueTree (preset, file.getFullPathName(), juce::File());
 }
 
+void VEKAudioProcessor::createEditorContext()
+{
+    audioCommands = std::make_unique<ProcessorAudioCommands> (synth, sharedData);
+    editorContext = std::make_unique<EditorContext> (EditorContext::Parts {
+        parameters, undoManager.get(), *modulationSystem, *presetManager, sharedData, *audioCommands });
+}
+
 void VEKAudioProcessor::focusFirstVoice()
 {
     // Switching voices on moves the display focus to the voice switched; a sound that switches on
@@ -275,17 +285,15 @@ juce::AudioProcessorEditor* VEKAudioProcessor::createEditor()
 {
     auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (*this);
 
+    // An open editor learns of the applied locks and the refreshed source list through broadcasts.
     applyPendingUserLocks();
-    editor->repaint();
+    editorContext->locksApplied.sendChangeMessage();
 
     if (auto* uiManager = sharedData.uiManager.get())
     {
         uiManager->refreshAvailableSources();
         uiManager->sendChangeMessage();
     }
-
-    if (auto* active = getActiveEditor())
-        active->repaint();
 
     return editor.release();
 }

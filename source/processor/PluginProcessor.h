@@ -3,6 +3,7 @@
 #include "dsp/AudioBufferOverSampler.h"
 #include "dsp/VEKSynth.h"
 #include "feed/SharedDataObject.h"
+#include "gui/editor/EditorContext.h"
 #include "modulation/ModulationSystem.h"
 #include "parameters/TempoSyncManager.h"
 #include "presets/PresetManager.h"
@@ -113,6 +114,9 @@ public:
     // when an editor is created.
     void applyPendingUserLocks();
 
+    // Everything the editor may use of this instance; exists from construction to destruction.
+    EditorContext& getEditorContext() noexcept { return *editorContext; }
+
     // The host-rate block size the last prepareToPlay announced (0 before the first).
     int getPreparedBlockSize() const noexcept { return preparedBlockSize.load (std::memory_order_relaxed); }
 
@@ -146,6 +150,7 @@ private:
     void handTempoClockToModulators();
     void loadFactoryPreset();
     void focusFirstVoice();
+    void createEditorContext();
 
     // Host state.
     juce::ValueTree buildLocksTree() const;
@@ -172,6 +177,10 @@ private:
     juce::MidiBuffer foldedSpanMidi;
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<bool> prepared { false };
+
+    // Built last and torn down first: they refer to the members above.
+    std::unique_ptr<AudioCommandSink> audioCommands;
+    std::unique_ptr<EditorContext> editorContext;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEKAudioProcessor)
 };

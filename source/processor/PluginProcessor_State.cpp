@@ -305,8 +305,8 @@ void VEKAudioProcessor::RestoreModulation (const juce::ValueTree& modulation)
         uiManager->sendChangeMessage();
     }
 
-    if (auto* editor = getActiveEditor())
-        editor->repaint();
+    if (editorContext != nullptr)
+        editorContext->stateRestored.sendChangeMessage();
 }
 
 // ---- Locks restored with a state ------------------------------------------------------------------------------

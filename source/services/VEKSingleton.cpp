@@ -1,6 +1,5 @@
 #include "services/VEKSingleton.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
 #include "services/XpanderFilterBankLoader.h"
 #include "services/platform/PlatformFolders.h"
 
@@ -15,13 +14,6 @@ std::unique_ptr<juce::FileLogger> makeFileLogger (const juce::String& fileName)
 {
     return std::make_unique<juce::FileLogger> (
         VEKSingleton::getLogsFolder().getChildFile (fileName), juce::String(), maxInitialLogSize);
-}
-
-template <typename LookAndFeelType>
-void deleteLookAndFeel (LookAndFeelType*& lookAndFeel)
-{
-    delete lookAndFeel;
-    lookAndFeel = nullptr;
 }
 } // namespace
 
@@ -53,25 +45,25 @@ juce::File VEKSingleton::getFilterBanksFolder() { return platform::sharedVekFold
 void VEKSingleton::cleanupLookAndFeels()
 {
     // The order in which the processor creates them.
-    deleteLookAndFeel (defaultLookAndFeel);
-    deleteLookAndFeel (vekscLookAndFeel);
-    deleteLookAndFeel (voiceSelectorLookAndFeel);
-    deleteLookAndFeel (ladderLookAndFeel);
-    deleteLookAndFeel (xpanderFilterLookAndFeel);
-    deleteLookAndFeel (westCoastFilterLookAndFeel);
-    deleteLookAndFeel (outLookAndFeel);
-    deleteLookAndFeel (vpsLookAndFeel);
-    deleteLookAndFeel (vcaLookAndFeel);
-    deleteLookAndFeel (mpeInputLookAndFeel);
-    deleteLookAndFeel (lfoLookAndFeel);
-    deleteLookAndFeel (pim2LookAndFeel);
-    deleteLookAndFeel (presetExplorerLookAndFeel);
-    deleteLookAndFeel (dualSlopeLookAndFeel);
-    deleteLookAndFeel (syncTempoDrawerLookAndFeel);
-    deleteLookAndFeel (spacerLookAndFeel);
-    deleteLookAndFeel (menuBarLookAndFeel);
-    deleteLookAndFeel (presetManagerUILookAndFeel);
-    deleteLookAndFeel (settingsLookAndFeel);
+    defaultLookAndFeel.reset();
+    vekscLookAndFeel.reset();
+    voiceSelectorLookAndFeel.reset();
+    ladderLookAndFeel.reset();
+    xpanderFilterLookAndFeel.reset();
+    westCoastFilterLookAndFeel.reset();
+    outLookAndFeel.reset();
+    vpsLookAndFeel.reset();
+    vcaLookAndFeel.reset();
+    mpeInputLookAndFeel.reset();
+    lfoLookAndFeel.reset();
+    pim2LookAndFeel.reset();
+    presetExplorerLookAndFeel.reset();
+    dualSlopeLookAndFeel.reset();
+    syncTempoDrawerLookAndFeel.reset();
+    spacerLookAndFeel.reset();
+    menuBarLookAndFeel.reset();
+    presetManagerUILookAndFeel.reset();
+    settingsLookAndFeel.reset();
 }
 
 void VEKSingleton::initializeXpanderFilterBank()

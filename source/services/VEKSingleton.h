@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ConfigLoader.h"
+#include "services/SharedLookAndFeelSlot.h"
 #include "services/XpanderFilterBank.h"
 
 #include <JuceHeader.h>
@@ -67,26 +68,27 @@ public:
     ConfigLoader config;
     std::unique_ptr<XpanderFilterBank> xpanderFilterBank;
 
-    // Owned, but created by the first processor and deleted only by cleanupLookAndFeels().
-    DefaultLookAndFeel* defaultLookAndFeel = nullptr;
-    VEKscLookAndFeel* vekscLookAndFeel = nullptr;
-    VoiceSelectorLookAndFeel* voiceSelectorLookAndFeel = nullptr;
-    LadderLookAndFeel* ladderLookAndFeel = nullptr;
-    XpanderFilterLookAndFeel* xpanderFilterLookAndFeel = nullptr;
-    WestCoastFilterLookAndFeel* westCoastFilterLookAndFeel = nullptr;
-    OutLookAndFeel* outLookAndFeel = nullptr;
-    PIM2LookAndFeel* pim2LookAndFeel = nullptr;
-    VPSLookAndFeel* vpsLookAndFeel = nullptr;
-    VCALookAndFeel* vcaLookAndFeel = nullptr;
-    MPEInputLookAndFeel* mpeInputLookAndFeel = nullptr;
-    LFOLookAndFeel* lfoLookAndFeel = nullptr;
-    PresetExplorerLookAndFeel* presetExplorerLookAndFeel = nullptr;
-    DualSlopeLookAndFeel* dualSlopeLookAndFeel = nullptr;
-    SyncTempoDrawerLookAndFeel* syncTempoDrawerLookAndFeel = nullptr;
-    SpacerLookAndFeel* spacerLookAndFeel = nullptr;
-    MenuBarLookAndFeel* menuBarLookAndFeel = nullptr;
-    PresetManagerUILookAndFeel* presetManagerUILookAndFeel = nullptr;
-    SettingsLookAndFeel* settingsLookAndFeel = nullptr;
+    // Owned; their classes belong to the editor side, which stores them (see SharedLookAndFeelSlot). The
+    // first processor creates them; cleanupLookAndFeels() deletes them.
+    SharedLookAndFeelSlot<DefaultLookAndFeel> defaultLookAndFeel;
+    SharedLookAndFeelSlot<VEKscLookAndFeel> vekscLookAndFeel;
+    SharedLookAndFeelSlot<VoiceSelectorLookAndFeel> voiceSelectorLookAndFeel;
+    SharedLookAndFeelSlot<LadderLookAndFeel> ladderLookAndFeel;
+    SharedLookAndFeelSlot<XpanderFilterLookAndFeel> xpanderFilterLookAndFeel;
+    SharedLookAndFeelSlot<WestCoastFilterLookAndFeel> westCoastFilterLookAndFeel;
+    SharedLookAndFeelSlot<OutLookAndFeel> outLookAndFeel;
+    SharedLookAndFeelSlot<PIM2LookAndFeel> pim2LookAndFeel;
+    SharedLookAndFeelSlot<VPSLookAndFeel> vpsLookAndFeel;
+    SharedLookAndFeelSlot<VCALookAndFeel> vcaLookAndFeel;
+    SharedLookAndFeelSlot<MPEInputLookAndFeel> mpeInputLookAndFeel;
+    SharedLookAndFeelSlot<LFOLookAndFeel> lfoLookAndFeel;
+    SharedLookAndFeelSlot<PresetExplorerLookAndFeel> presetExplorerLookAndFeel;
+    SharedLookAndFeelSlot<DualSlopeLookAndFeel> dualSlopeLookAndFeel;
+    SharedLookAndFeelSlot<SyncTempoDrawerLookAndFeel> syncTempoDrawerLookAndFeel;
+    SharedLookAndFeelSlot<SpacerLookAndFeel> spacerLookAndFeel;
+    SharedLookAndFeelSlot<MenuBarLookAndFeel> menuBarLookAndFeel;
+    SharedLookAndFeelSlot<PresetManagerUILookAndFeel> presetManagerUILookAndFeel;
+    SharedLookAndFeelSlot<SettingsLookAndFeel> settingsLookAndFeel;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEKSingleton)

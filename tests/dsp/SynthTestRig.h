@@ -6,6 +6,7 @@
 #include "dsp/VEKVoice.h"
 #include "feed/SharedDataObject.h"
 #include "gui/lookandfeel/ThemeManager.h"
+#include "gui/lookandfeel/ThemeSourceColours.h"
 #include "modulation/DualSlopeModulator.h"
 #include "modulation/LFOModulator.h"
 #include "modulation/MPEModulator.h"
@@ -363,7 +364,8 @@ public:
     ScratchFolder themesFolder;
     ThemeManager themes { themesFolder.folder, [] { return juce::String(); } };
     TempoSyncManager tempo;
-    std::unique_ptr<ModulationSystem> modulation = std::make_unique<ModulationSystem> (themes);
+    ThemeSourceColours colours { themes };
+    std::unique_ptr<ModulationSystem> modulation = std::make_unique<ModulationSystem> (colours);
     juce::AudioProcessorValueTreeState parameters {
         host, nullptr, "PARAMETERS", VEKParameters::createParameterLayout()
     };

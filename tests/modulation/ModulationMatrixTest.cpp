@@ -494,3 +494,99 @@ TEST (ModulationMatrixIds, TranslateParameterIdToVoice)
         EXPECT_EQ (matrix.translateParameterIdToVoice (id, voice), expected) << id;
 }
 } // namespace
+
+namespace
+{
+// Two sources feed one target at half strength each; every block both carry the same value, 0.1 or
+// 0.3 in turn, so a display value from one block is 0.1 or 0.3 and a mix of two blocks is 0.2.
+struct DisplayRig
+{
+    DisplayRig()
+    {
+        matrix.registerTarget ("LIN@0", { 0.0f, 1.0f });
+        a = matrix.registerSourceOutput (&source, 0, "SRC@0#0", 0.0);
+        b = matrix.registerSourceOutput (&source, 1, "SRC@0#1", 0.0);
+        matrix.prepare (blockSize, 48000.0);
+        matrix.addConnection (a, 0, 0.5f, 0.0f);
+        matrix.addConnection (b, 0, 0.5f, 0.0f);
+        matrix.handleAsyncUpdates();
+        matrix.adoptPublishedRouting();
+    }
+
+    void writeBlock (float value, bool publish)
+    {
+        std::vector<float> samples ((size_t) blockSize, value);
+        matrix.updateSourceBuffer (a, samples.data(), blockSize, 0);
+        matrix.updateSourceBuffer (b, samples.data(), blockSize, 0);
+        if (publish)
+            matrix.publishDisplaySnapshot();
+    }
+
+    static bool isOneBlock (float v) { return v == 0.0f || std::abs (v - 0.1f) < 1e-6f || std::abs (v - 0.3f) < 1e-6f; }
+
+    modtest::SteppingSource source { "SRC@0", 2 };
+    ModulationMatrix matrix;
+    int a = -1;
+    int b = -1;
+};
+} // namespace
+
+TEST (ModulationMatrixDisplay, TheEditorSeesABlockOnlyOnceItIsPublished)
+{
+    DisplayRig rig;
+    rig.writeBlock (0.3f, true);
+    EXPECT_NEAR (rig.matrix.getEditorModulatedParameterValue (0, 0.0f, 0), 0.3f, 1e-6f);
+    EXPECT_NEAR (rig.matrix.getDisplayedModulatedValue (0, 0.0f), 0.3f, 1e-6f);
+
+    // Written but not yet published: the displays keep the last block.
+    rig.writeBlock (0.1f, false);
+    EXPECT_NEAR (rig.matrix.getEditorModulatedParameterValue (0, 0.0f, 0), 0.3f, 1e-6f);
+    EXPECT_NEAR (rig.matrix.getDisplayedModulatedValue (0, 0.0f), 0.3f, 1e-6f);
+
+    // An applied edit shows at once on the editor path; the render-thread path follows with the block.
+    rig.matrix.removeConnection (rig.b, 0);
+    rig.matrix.handleAsyncUpdates();
+    EXPECT_NEAR (rig.matrix.getEditorModulatedParameterValue (0, 0.0f, 0), 0.15f, 1e-6f);
+    EXPECT_NEAR (rig.matrix.getDisplayedModulatedValue (0, 0.0f), 0.3f, 1e-6f);
+    rig.matrix.adoptPublishedRouting();
+    rig.matrix.publishDisplaySnapshot();
+    EXPECT_NEAR (rig.matrix.getDisplayedModulatedValue (0, 0.0f), 0.05f, 1e-6f);
+
+    // Not a target: the base value.
+    EXPECT_EQ (rig.matrix.getDisplayedModulatedValue (rig.a, 0.4f), 0.4f);
+    EXPECT_EQ (rig.matrix.getDisplayedModulatedValue (99, 0.4f), 0.4f);
+}
+
+TEST (ModulationMatrixDisplay, ReadersOnOtherThreadsAlwaysSeeOneWholeBlock)
+{
+    DisplayRig rig;
+    std::atomic<bool> stop { false };
+
+    std::thread audio (
+        [&]
+        {
+            for (int block = 0; !stop.load(); ++block)
+                rig.writeBlock (block % 2 == 0 ? 0.1f : 0.3f, true);
+        });
+
+    std::atomic<int> mixed { 0 };
+    auto reader = [&] (bool renderThread)
+    {
+        for (int n = 0; n < 20000; ++n)
+        {
+            const float v = renderThread ? rig.matrix.getDisplayedModulatedValue (0, 0.0f)
+                                         : rig.matrix.getEditorModulatedParameterValue (0, 0.0f, 0);
+            if (!DisplayRig::isOneBlock (v))
+                ++mixed;
+        }
+    };
+
+    std::thread messageThread (reader, false);
+    std::thread renderThread (reader, true);
+    messageThread.join();
+    renderThread.join();
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (mixed.load(), 0);
+}

@@ -550,7 +550,7 @@ TEST (ModulationSystem, ListensToTheProcessWideThemeServiceUntilItIsGone)
 {
     auto& themes = ThemeManager::getInstance();
     {
-        ModulationSystem system;
+        ModulationSystem system (ThemeSourceColours::forProcessThemes());
         BroadcastCounter counter (system);
         themes.sendChangeMessage();
         themes.dispatchPendingMessages();

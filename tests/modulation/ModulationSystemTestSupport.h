@@ -2,6 +2,7 @@
 
 #include "feed/SharedDataObject.h"
 #include "gui/lookandfeel/ThemeManager.h"
+#include "gui/lookandfeel/ThemeSourceColours.h"
 #include "gui/lookandfeel/ThemeTestSupport.h"
 #include "modulation/ModulationRegistration.h"
 #include "modulation/ModulationSystem.h"
@@ -131,7 +132,8 @@ struct FacadeHarness
     themetest::TemporaryFolder themesFolder;
     ThemeManager themes { themesFolder.get(), [] { return juce::String(); } };
     SharedDataObject shared;
-    std::unique_ptr<ModulationSystem> system = std::make_unique<ModulationSystem> (themes);
+    ThemeSourceColours colours { themes };
+    std::unique_ptr<ModulationSystem> system = std::make_unique<ModulationSystem> (colours);
     juce::UndoManager undoManager;
     int presetChangeFlags = 0;
 };

@@ -82,5 +82,7 @@ inline void fillSource (ModulationMatrix& matrix, int sourceIndex, float value)
 {
     std::vector<float> samples ((size_t) matrix.getSourceBufferSize (sourceIndex), value);
     matrix.updateSourceBuffer (sourceIndex, samples.data(), (int) samples.size(), 0);
+    // As the end of a block does: the displays read what the block published.
+    matrix.publishDisplaySnapshot();
 }
 } // namespace modtest

@@ -169,7 +169,7 @@ TEST (ModulationUIManager, OutlivingItsSystemIsSafe)
     manager.refreshAvailableSources();
 
     // Attaching to a new system moves the subscription there.
-    ModulationSystem replacement (h.themes);
+    ModulationSystem replacement (h.colours);
     manager.attach (&replacement, &h.shared);
     BroadcastCounter counter (manager);
     replacement.unmuteAllSources();

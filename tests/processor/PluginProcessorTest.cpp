@@ -104,7 +104,7 @@ TEST (PluginProcessorConstruction, SecondInstanceSharesTheServicesAndStillLoadsT
 {
     VEKAudioProcessor first;
     auto* services = VEKSingleton::get();
-    auto* lookAndFeel = services->defaultLookAndFeel;
+    DefaultLookAndFeel* lookAndFeel = services->defaultLookAndFeel;
     ASSERT_NE (lookAndFeel, nullptr);
     ASSERT_NE (services->settingsLookAndFeel, nullptr);
     const auto themeLines = countLines (loadingLog(), "Initializing theme system...");

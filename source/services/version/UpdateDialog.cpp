@@ -1,6 +1,5 @@
 #include "services/version/UpdateDialog.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
 #include "services/VEKSingleton.h"
 #include "services/platform/WebBrowser.h"
 #include "services/version/VersionChecker.h"
@@ -39,7 +38,7 @@ void paintBackground (juce::Graphics& g, juce::Component& component)
 juce::LookAndFeel* sharedSettingsLookAndFeel()
 {
     const auto* services = VEKSingleton::getInstanceWithoutCreating();
-    return services != nullptr ? services->settingsLookAndFeel : nullptr;
+    return services != nullptr ? services->settingsLookAndFeel.getLookAndFeel() : nullptr;
 }
 } // namespace
 
