@@ -34,16 +34,18 @@ public:
     int size() const noexcept { return numValues; }
 
     // ---- Writer (one thread, the audio thread): beginWrite, set the values, endWrite. ----
+    // The ordering needs no fences (which thread sanitizers cannot follow): every value is stored with
+    // release, so a reader that loads a new value (with acquire) also sees the odd sequence number
+    // stored before it, and retries.
     void beginWrite() noexcept
     {
         sequence.store (sequence.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
     }
 
     void set (int index, float value) noexcept
     {
         if (index >= 0 && index < numValues)
-            values[(size_t) index].store (value, std::memory_order_relaxed);
+            values[(size_t) index].store (value, std::memory_order_release);
     }
 
     void endWrite() noexcept
@@ -68,9 +70,14 @@ public:
             if ((before & 1u) == 0)
             {
                 for (int i = 0; i < count; ++i)
-                    dest[i] = read (first + i);
+                {
+                    const int index = first + i;
+                    dest[i] = (index >= 0 && index < numValues)
+                                  ? values[(size_t) index].load (std::memory_order_acquire)
+                                  : 0.0f;
+                }
 
-                std::atomic_thread_fence (std::memory_order_acquire);
+                // The acquiring loads above keep this load after them.
                 if (sequence.load (std::memory_order_relaxed) == before)
                     return before / 2;
             }

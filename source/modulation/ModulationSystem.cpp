@@ -278,6 +278,14 @@ float ModulationSystem::getCurrentModulatedValue (
     return matrix->getEditorModulatedParameterValue (t, baseValue, 0);
 }
 
+float ModulationSystem::getDisplayedModulatedValue (const juce::String& parameterId, float baseValue, int voice) const
+{
+    // The voice list and the index maps are fixed after registration, so they are read without a lock.
+    const auto* matrix = matrixOf (voice);
+    const int t = matrix != nullptr ? matrix->getIndex (targetId (parameterId, voice)) : -1;
+    return t >= 0 ? matrix->getDisplayedModulatedValue (t, baseValue) : baseValue;
+}
+
 std::vector<ModulationSystem::ConnectionInfo>
 ModulationSystem::getConnectionsFromSource (const juce::String& sourceKey) const
 {

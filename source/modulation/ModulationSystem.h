@@ -119,6 +119,9 @@ public:
     // not needed (the target knows its range) and kept for the callers' convenience.
     float getCurrentModulatedValue (
         const juce::String& parameterId, float baseValue, float rangeStart, float rangeEnd, int voice) const;
+    // The same value as the last rendered block of that voice computed it, without any lock: for OpenGL
+    // render threads. An edit shows here once a block has run with it.
+    float getDisplayedModulatedValue (const juce::String& parameterId, float baseValue, int voice) const;
     // The connections of one source output in voice 0, in snapshot order.
     std::vector<ConnectionInfo> getConnectionsFromSource (const juce::String& sourceKey) const;
     bool isSourceMuted (const juce::String& sourceKey) const;

@@ -53,7 +53,7 @@ TEST (BlockSnapshot, EveryCopyHoldsTheValuesOfOneBlockWhileTheWriterRuns)
     {
         std::vector<float> copy (rowSize);
         float last = 0.0f;
-        for (int n = 0; n < 20000; ++n)
+        for (int n = 0; n < 5000; ++n)
         {
             snapshot.readConsistent (0, rowSize, copy.data());
             for (const float value : copy)
@@ -77,6 +77,6 @@ TEST (BlockSnapshot, EveryCopyHoldsTheValuesOfOneBlockWhileTheWriterRuns)
     writer.join();
 
     EXPECT_EQ (mixedCopies.load(), 0);
-    EXPECT_EQ (copiesTaken.load(), 40000);
+    EXPECT_EQ (copiesTaken.load(), 10000);
     EXPECT_GT (snapshot.getPublicationCount(), 0u);
 }

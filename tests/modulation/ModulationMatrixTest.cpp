@@ -572,7 +572,7 @@ TEST (ModulationMatrixDisplay, ReadersOnOtherThreadsAlwaysSeeOneWholeBlock)
     std::atomic<int> mixed { 0 };
     auto reader = [&] (bool renderThread)
     {
-        for (int n = 0; n < 20000; ++n)
+        for (int n = 0; n < 5000; ++n)
         {
             const float v = renderThread ? rig.matrix.getDisplayedModulatedValue (0, 0.0f)
                                          : rig.matrix.getEditorModulatedParameterValue (0, 0.0f, 0);

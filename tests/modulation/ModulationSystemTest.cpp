@@ -561,3 +561,24 @@ TEST (ModulationSystem, ListensToTheProcessWideThemeServiceUntilItIsGone)
     themes.sendChangeMessage();
     themes.dispatchPendingMessages();
 }
+
+// The render-thread read follows what the voice's blocks computed: an edit shows once a block ran with it.
+TEST (ModulationSystem, DisplayedModulatedValueFollowsTheRenderedBlocks)
+{
+    FacadeHarness h;
+    auto& system = *h.system;
+    auto& matrix = h.matrix (2);
+
+    system.setConnectionAmountAllVoicesInternal ("LADDER_RES", lfo1, 0.5f);
+    modtest::fillSource (matrix, matrix.getIndex ("MLFO1@2#0"), 1.0f);
+    EXPECT_EQ (system.getDisplayedModulatedValue ("LADDER_RES", 0.2f, 2), 0.2f) << "no block ran with the edit yet";
+    EXPECT_FLOAT_EQ (system.getCurrentModulatedValue ("LADDER_RES", 0.2f, 0.0f, 1.0f, 2), 0.7f);
+
+    matrix.adoptPublishedRouting();
+    matrix.publishDisplaySnapshot();
+    EXPECT_FLOAT_EQ (system.getDisplayedModulatedValue ("LADDER_RES", 0.2f, 2), 0.7f);
+
+    EXPECT_EQ (system.getDisplayedModulatedValue ("LADDER_RES", 0.2f, 8), 0.2f);
+    EXPECT_EQ (system.getDisplayedModulatedValue ("LADDER_RES", 0.2f, -1), 0.2f);
+    EXPECT_EQ (system.getDisplayedModulatedValue ("NOT_A_TARGET", 0.2f, 2), 0.2f);
+}

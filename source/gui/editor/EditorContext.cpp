@@ -24,3 +24,8 @@ float EditorContext::getFocusedModulatedValue (const juce::String& parameterId, 
 {
     return parts.modulationSystem.getCurrentModulatedValue (parameterId, baseValue, 0.0f, 1.0f, getFocusedVoice());
 }
+
+float EditorContext::getFocusedRenderedValue (const juce::String& parameterId, float baseValue) const
+{
+    return parts.modulationSystem.getDisplayedModulatedValue (parameterId, baseValue, getFocusedVoice());
+}

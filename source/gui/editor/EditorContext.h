@@ -62,6 +62,9 @@ public:
     // The parameter's modulated value in the focused voice as the displays show it (see
     // ModulationSystem::getCurrentModulatedValue).
     float getFocusedModulatedValue (const juce::String& parameterId, float baseValue) const;
+    // The same for OpenGL render threads: lock-free, as the focused voice's last block computed it (see
+    // ModulationSystem::getDisplayedModulatedValue).
+    float getFocusedRenderedValue (const juce::String& parameterId, float baseValue) const;
 
     // Sent after the processor restored a saved state (parameters, connections and locks may all have
     // changed): an open editor repaints and re-reads what it caches.

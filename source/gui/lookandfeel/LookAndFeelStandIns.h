@@ -5,6 +5,9 @@
 // Placeholders for the nineteen shared look-and-feel classes, so that the shared services object can
 // own and delete them before the theme system exists. Each is replaced by the real class (a
 // CustomLookAndFeel for its module) when the look-and-feel layer is built; the names must stay.
+// The services hold each in a SharedLookAndFeelSlot and never include this file: the processor's
+// createSharedLookAndFeels (and the editor after a theme change) stores `new ClassName()` into the
+// slot, which only needs the class complete there and derived from juce::LookAndFeel.
 #define VEK_LOOK_AND_FEEL_STAND_IN(ClassName)                                                                          \
     class ClassName : public juce::LookAndFeel_V4                                                                      \
     {                                                                                                                  \

@@ -87,6 +87,9 @@ TEST (EditorContext, TheFocusedVoicesModulatedValueFollowsTheFacade)
     EXPECT_FLOAT_EQ (context.getFocusedModulatedValue ("LADDER_RES", 0.25f),
                      processor.modulationSystem->getCurrentModulatedValue ("LADDER_RES", 0.25f, 0.0f, 1.0f, 3));
     EXPECT_FLOAT_EQ (context.getFocusedModulatedValue ("NOT_A_PARAMETER", 0.25f), 0.25f);
+    EXPECT_FLOAT_EQ (context.getFocusedRenderedValue ("LADDER_RES", 0.25f),
+                     processor.modulationSystem->getDisplayedModulatedValue ("LADDER_RES", 0.25f, 3));
+    EXPECT_FLOAT_EQ (context.getFocusedRenderedValue ("NOT_A_PARAMETER", 0.25f), 0.25f);
 }
 
 // The processor never calls an editor: a restored state and applied locks are announced, and an open
