@@ -1,4 +1,5 @@
 #include "gui/lookandfeel/CustomLookAndFeel.h"
+#include "gui/lookandfeel/LookAndFeelTestSupport.h"
 #include "services/VEKSingleton.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,7 @@ TEST (CustomLookAndFeel, PadlockImagesHaveTheStylesColours)
         LAF::GenerateLockIcon (20, 30, c.style, image);
         ASSERT_EQ (image.getWidth(), 20);
         ASSERT_EQ (image.getHeight(), 30);
+        laftest::saveSnapshot (image, c.style == LAF::flat ? "padlock-flat" : "padlock-skeuomorphic", 8);
 
         const auto previous = image;
         LAF::GenerateLockIcon (20, 30, c.style, image);
