@@ -25,7 +25,6 @@ constexpr int undoMinTransactions = 30;
 constexpr const char* stateVersion = "1.2.6.4";
 constexpr const char* factoryPresetName = "IdiomNeutral";
 constexpr const char* factoryPresetResource = "IdiomNeutral_noodle";
-
 } // namespace
 
 VEKAudioProcessor::VEKAudioProcessor()
