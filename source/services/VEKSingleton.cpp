@@ -1,6 +1,6 @@
 #include "services/VEKSingleton.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/XpanderFilterBankLoader.h"
 #include "services/platform/PlatformFolders.h"
 

@@ -1,6 +1,6 @@
 #include "services/version/UpdateDialog.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/VEKSingleton.h"
 #include "services/platform/WebBrowser.h"
 #include "services/version/VersionChecker.h"
