@@ -1,12 +1,11 @@
 #include "gui/controls/CustomPopupMenu.h"
 
+#include "gui/lookandfeel/CustomLookAndFeel.h"
+
 #include <cmath>
 
 namespace
 {
-// The look-and-feel's own outline colour of pop-up windows.
-constexpr int popUpOutlineColourId = 5477;
-
 constexpr int desktopWindowFlags =
     juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
 
@@ -638,7 +637,7 @@ void CustomPopupMenu::paint (juce::Graphics& g)
     const auto width = getWidth();
 
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
-    g.setColour (look.findColour (popUpOutlineColourId).withAlpha ((juce::uint8) 0x99));
+    g.setColour (look.findColour (CustomLookAndFeel::popUpOutline).withAlpha ((juce::uint8) 0x99));
     g.drawRect (getLocalBounds(), 1);
 
     const auto textColour = findColour (juce::PopupMenu::textColourId);

@@ -19,7 +19,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    const juce::Image& getLockImage();
+
     bool locked = false;
+    juce::Image standInImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockIcon)
 };

@@ -1,5 +1,6 @@
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/lookandfeel/CustomLookAndFeel.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -420,8 +421,9 @@ TEST_F (CustomPopupMenuTest, DismissAllClosesEveryOpenMenuReportingZero)
 
 TEST_F (CustomPopupMenuTest, PaintsRowsTicksSeparatorsAndHighlight)
 {
+    CustomLookAndFeel look ("");
     Menu menu;
-    menu.setLookAndFeel (&lookAndFeel);
+    menu.setLookAndFeel (&look);
     menu.addItem (1, "Randomize", false);
     menu.addItem (2, "Lock", true, true);
     menu.addSeparator();
@@ -432,15 +434,20 @@ TEST_F (CustomPopupMenuTest, PaintsRowsTicksSeparatorsAndHighlight)
     menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey)); // highlights "Lock"
 
     const auto image = guitest::snapshot (menu);
-    guitest::writeSnapshot (image, "popup_menu");
+    guitest::writeSnapshot (image.rescaled (image.getWidth() * 3, image.getHeight() * 3), "popup_menu");
 
-    const auto background = lookAndFeel.findColour (juce::PopupMenu::backgroundColourId);
-    const auto highlight = lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    const auto background = look.findColour (juce::PopupMenu::backgroundColourId);
+    const auto highlight = look.findColour (juce::PopupMenu::highlightedBackgroundColourId);
+    const auto text = look.findColour (juce::PopupMenu::textColourId);
+    const auto outline =
+        background.overlaidWith (look.findColour (CustomLookAndFeel::popUpOutline).withAlpha ((juce::uint8) 0x99));
     const auto width = menu.getWidth();
 
     EXPECT_COLOUR_NEAR (image.getPixelAt (width - 6, 4 + 11), background); // plain row
     EXPECT_COLOUR_NEAR (image.getPixelAt (width - 30, 4 + 22 + 3), highlight); // highlighted row
-    EXPECT_COLOUR_NEAR (image.getPixelAt (width - 7, 4 + 44 + 8 + 11), // submenu arrow
-                        lookAndFeel.findColour (juce::PopupMenu::textColourId));
+    EXPECT_COLOUR_NEAR (image.getPixelAt (width - 7, 4 + 44 + 8 + 11), text); // submenu arrow
+    EXPECT_COLOUR_NEAR (image.getPixelAt (0, 30), outline); // outline
+    EXPECT_COLOUR_NEAR (image.getPixelAt (width / 2, 4 + 44 + 4),
+                        background.overlaidWith (text.withAlpha ((juce::uint8) 0x33))); // separator
 }
 } // namespace

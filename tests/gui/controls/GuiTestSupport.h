@@ -10,13 +10,13 @@ inline juce::Image snapshot (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
-// Writes the picture to $VEK_SNAPSHOT_DIR/<name>.png when that variable is set, so a person can look
+// Writes the picture to $VEK_LOOK_SNAPSHOTS/<name>.png when that variable is set, so a person can look
 // at what the tests draw; does nothing otherwise.
 inline void writeSnapshot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("VEK_SNAPSHOT_DIR", {});
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VEK_LOOK_SNAPSHOTS", {});
 
-    if (folder.isEmpty())
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
         return;
 
     const auto file = juce::File (folder).getChildFile (name + ".png");

@@ -2,6 +2,7 @@
 #include "gui/controls/ControlTestSupport.h"
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/lookandfeel/CustomLookAndFeel.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -250,14 +251,23 @@ TEST (MyComboBoxUnbound, AnswersAsUnboundAndIgnoresOtherParameterTypes)
     EXPECT_EQ (box.getAvoidanceZones().size(), 1u);
 }
 
-TEST_F (MyComboBoxTest, Snapshot)
+TEST_F (MyComboBoxTest, LockShowsInTheDrawnBox)
 {
-    juce::LookAndFeel_V4 lookAndFeel;
-    parent.setLookAndFeel (&lookAndFeel);
+    CustomLookAndFeel look ("");
+    parent.setLookAndFeel (&look);
+
+    const auto unlocked = guitest::snapshot (parent);
     box.setParameterLocked (true);
-    const auto image = guitest::snapshot (parent);
-    guitest::writeSnapshot (image, "combo_box_locked");
+    const auto locked = guitest::snapshot (parent);
+    guitest::writeSnapshot (locked.rescaled (locked.getWidth() * 2, locked.getHeight() * 2), "combo_box_locked");
     parent.setLookAndFeel (nullptr);
-    EXPECT_TRUE (image.isValid());
+
+    int changed = 0;
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            changed += unlocked.getPixelAt (x, y) != locked.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 50) << "the padlock is drawn in the box";
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "gui/controls/SVGIconButton.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
+#include "services/VEKSingleton.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -247,7 +249,7 @@ TEST_F (LockableToggleTest, RightClickMenuLocksOnceAndPlainTogglesHaveNone)
 
 TEST_F (LockableToggleTest, Snapshots)
 {
-    juce::LookAndFeel_V4 lookAndFeel;
+    CustomLookAndFeel lookAndFeel ("");
     juce::Component row;
     row.setLookAndFeel (&lookAndFeel);
     row.setSize (5 * 110, 80);
@@ -278,7 +280,7 @@ TEST_F (LockableToggleTest, Snapshots)
         g.fillAll (juce::Colour (0xff202020));
         row.paintEntireComponent (g, true);
     }
-    guitest::writeSnapshot (image, "toggles_five_modes");
+    guitest::writeSnapshot (image.rescaled (image.getWidth() * 2, image.getHeight() * 2), "toggles_five_modes");
     row.setLookAndFeel (nullptr);
     toggles[0]->setParameterLocked (false);
     EXPECT_TRUE (image.isValid());
@@ -336,9 +338,24 @@ TEST (SmallControls, LockIconLetsClicksThroughAndDrawsOnlyWhenLocked)
 
     EXPECT_EQ (countOpaque (guitest::snapshot (icon)), 0);
     icon.setLocked (true);
-    const auto locked = guitest::snapshot (icon);
-    guitest::writeSnapshot (locked, "lock_icon");
-    EXPECT_GT (countOpaque (locked), 100);
+    const auto standIn = guitest::snapshot (icon);
+    EXPECT_GT (countOpaque (standIn), 100) << "a padlock even before the shared looks exist";
+
+    // With the shared looks, every icon draws the default look's padlock in the theme's style.
+    auto* services = VEKSingleton::get();
+    services->defaultLookAndFeel = new DefaultLookAndFeel();
+    services->defaultLookAndFeel->currentLockStyle = CustomLookAndFeel::skeuomorphic;
+    const auto shared = guitest::snapshot (icon);
+    guitest::writeSnapshot (shared.rescaled (80, 120), "lock_icon");
+
+    const auto& image = services->defaultLookAndFeel->lockImage;
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 20, 30));
+
+    for (int y = 0; y < 30; y += 3)
+        for (int x = 0; x < 20; x += 3)
+            EXPECT_COLOUR_NEAR (shared.getPixelAt (x, y), image.getPixelAt (x, y));
+
+    services->cleanupLookAndFeels();
 }
 
 TEST (SmallControls, MultilineLabelEditsOnSeveralLines)
