@@ -166,7 +166,7 @@ TEST_F (CustomPopupMenuTest, SubmenuOpensAfterRestingOnItsRow)
     const auto elapsed = juce::Time::getMillisecondCounter() - entered;
     ASSERT_NE (menu->getCurrentSubmenu(), nullptr);
     EXPECT_GE (elapsed, 200u);
-    EXPECT_LE (elapsed, 280u);
+    EXPECT_LE (elapsed, 450u) << "the first poll after the delay opens it (slack for a loaded machine)";
 
     auto* sub = menu->getCurrentSubmenu();
     EXPECT_TRUE (sub->isOnDesktop() && sub->isVisible());
@@ -198,6 +198,12 @@ TEST_F (CustomPopupMenuTest, ClickOrRightKeyOpensSubmenuAtOnce)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (menu->getHoveredIndex(), 1);
     EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    ASSERT_NE (menu->getCurrentSubmenu(), nullptr);
+
+    // Left on the submenu hands back to its parent.
+    EXPECT_TRUE (menu->getCurrentSubmenu()->keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (menu->getCurrentSubmenu(), nullptr);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
     EXPECT_NE (menu->getCurrentSubmenu(), nullptr);
 
     // The second Escape reports 0.

@@ -286,6 +286,20 @@ TEST_F (LockableToggleTest, Snapshots)
     EXPECT_TRUE (image.isValid());
 }
 
+TEST (MyToggleButtonBinding, PlainToggleFollowsItsParameter)
+{
+    guitest::ControlParameters parameters;
+    MyToggleButton toggle ("plain", 4, {});
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    toggle.SetUpAttachment (attachment, "PLAIN", parameters.state, nullptr);
+
+    EXPECT_EQ (toggle.caption.getText(), "Plain");
+    toggle.button.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_GE (parameters.state.getParameter ("PLAIN")->getValue(), 0.5f);
+    parameters.state.getParameter ("PLAIN")->setValueNotifyingHost (0.0f);
+    EXPECT_FALSE (toggle.button.getToggleState());
+}
+
 TEST (SVGIconButtonTest, FiresOnPressAndPaintsItsStates)
 {
     SVGIconButton button;
