@@ -16,7 +16,7 @@ inline void writeSnapshot (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("VEK_LOOK_SNAPSHOTS", {});
 
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+    if (folder.isEmpty() || !juce::File::isAbsolutePath (folder))
         return;
 
     const auto file = juce::File (folder).getChildFile (name + ".png");
