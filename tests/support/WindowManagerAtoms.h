@@ -6,7 +6,8 @@ namespace vektest
 // creating them) when it connects do not exist, and the first desktop window it opens fails with an
 // X BadAtom error. Create one before JUCE connects: it interns those atoms on a connection of its
 // own, held open until JUCE has its own so that the server does not reset, and gives the tests the
-// display a real desktop has. Does nothing without a display.
+// display a real desktop has. Does nothing without a display. Parallel test processes share one
+// display: run it with -noreset, or the server may reset between two processes and forget the atoms.
 class WindowManagerAtoms
 {
 public:

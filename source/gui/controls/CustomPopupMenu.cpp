@@ -24,8 +24,17 @@ void forgetOpenMenu (CustomPopupMenu* menu)
             menus.remove (i);
 }
 
+CustomPopupMenu::PointerSource& pointerSource()
+{
+    static CustomPopupMenu::PointerSource source;
+    return source;
+}
+
 juce::Point<int> currentPointerPosition()
 {
+    if (const auto& source = pointerSource())
+        return source();
+
     return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
 }
 
@@ -235,6 +244,8 @@ int CustomPopupMenu::dismissAllOpenMenus()
 
     return closed;
 }
+
+void CustomPopupMenu::setPointerSource (PointerSource source) { pointerSource() = std::move (source); }
 
 int CustomPopupMenu::getNumOpenMenus()
 {

@@ -54,6 +54,12 @@ public:
     // The number of top-level menus on screen now.
     static int getNumOpenMenus();
 
+    // Where open menus read the pointer when they poll it or meet a press outside their window: the
+    // main mouse unless a source is set (tests drive menus with a pointer of their own, as the real
+    // one is shared by every process on the display). An empty source restores the main mouse.
+    using PointerSource = std::function<juce::Point<int>()>;
+    static void setPointerSource (PointerSource source);
+
     // The row under a local y position, -1 over a margin or a separator.
     int getRowAt (int y) const;
     int getRowTop (int row) const;

@@ -29,11 +29,21 @@ struct ResultLog
 class CustomPopupMenuTest : public ::testing::Test
 {
 protected:
+    // The real pointer is shared by every test process on the display: menus here follow a pointer of
+    // the test's own, parked away from where they open.
+    void SetUp() override
+    {
+        Menu::setPointerSource ([this] { return pointer; });
+    }
+
     void TearDown() override
     {
         Menu::dismissAllOpenMenus();
         guitest::pump (20);
+        Menu::setPointerSource ({});
     }
+
+    void movePointer (juce::Point<int> screenPosition) { pointer = screenPosition; }
 
     // "A" (1), "Sub" (submenu: "X" 10, "Y" 11), "C" (3).
     static Menu* makeMenuWithSubmenu (juce::LookAndFeel* lookAndFeel)
@@ -61,14 +71,15 @@ protected:
         return menu.getScreenPosition() + juce::Point<int> (x, menu.getRowTop (row) + Menu::rowHeight / 2);
     }
 
-    static void movePointerAndPoll (Menu& topLevel, juce::Point<int> screenPosition)
+    void movePointerAndPoll (Menu& topLevel, juce::Point<int> screenPosition)
     {
-        juce::Desktop::setMousePosition (screenPosition);
+        movePointer (screenPosition);
         topLevel.timerCallback();
     }
 
     juce::LookAndFeel_V4 lookAndFeel;
     ResultLog log;
+    juce::Point<int> pointer { userArea().getTopLeft() };
 };
 
 TEST_F (CustomPopupMenuTest, SizeFollowsRowsAndLongestLabel)
@@ -251,7 +262,7 @@ TEST_F (CustomPopupMenuTest, ChoiceInSubmenuIsReportedOnceByTheTopLevelMenu)
     guitest::pump (30);
 
     // The submenu's window is blocked by the modal top-level menu: its press arrives as a modal input attempt.
-    juce::Desktop::setMousePosition (rowCentre (*sub, 1));
+    movePointer (rowCentre (*sub, 1));
     menu->inputAttemptWhenModal();
 
     EXPECT_EQ (log.results, std::vector<int> { 11 });
@@ -284,7 +295,7 @@ TEST_F (CustomPopupMenuTest, PressesOutsideDismissAndPressesOnMarginsDoNothing)
                               juce::Point<int> (30, menu->getHeight() - 2),
                               juce::Point<int> (30, menu->getRowTop (3) + 5) })
     {
-        juce::Desktop::setMousePosition (menu->localPointToGlobal (local));
+        movePointer (menu->localPointToGlobal (local));
         menu->inputAttemptWhenModal();
         menu->mouseDown (guitest::mouseEventAt (*menu, local.toFloat(), guitest::leftButton));
     }
@@ -292,7 +303,7 @@ TEST_F (CustomPopupMenuTest, PressesOutsideDismissAndPressesOnMarginsDoNothing)
     EXPECT_TRUE (log.results.empty());
     EXPECT_TRUE (menu->isOnDesktop());
 
-    juce::Desktop::setMousePosition (menu->getScreenBounds().getBottomRight() + juce::Point<int> (80, 80));
+    movePointer (menu->getScreenBounds().getBottomRight() + juce::Point<int> (80, 80));
     menu->inputAttemptWhenModal();
     menu->inputAttemptWhenModal();
     EXPECT_EQ (log.results, std::vector<int> { 0 });
