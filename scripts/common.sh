@@ -20,6 +20,8 @@ vek_with_display() {
   if [ -n "${DISPLAY:-}" ] && [ "${VEK_FORCE_XVFB:-0}" != "1" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
+    # -noreset: parallel test processes come and go on one display; without it the server resets
+    # whenever none is connected and forgets the window-manager atoms the test main interns.
+    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$@"
   fi
 }

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "gui/lookandfeel/ThemeSourceColours.h"
 #include "modulation/DualSlopeModulator.h"
@@ -27,12 +27,6 @@ constexpr int undoMinTransactions = 30;
 constexpr const char* stateVersion = "1.2.6.4";
 constexpr const char* factoryPresetName = "IdiomNeutral";
 constexpr const char* factoryPresetResource = "IdiomNeutral_noodle";
-
-template <typename LookAndFeelType>
-void createLookAndFeel (SharedLookAndFeelSlot<LookAndFeelType>& slot)
-{
-    slot = new LookAndFeelType();
-}
 } // namespace
 
 VEKAudioProcessor::VEKAudioProcessor()
@@ -90,25 +84,7 @@ void VEKAudioProcessor::createSharedLookAndFeels()
         services->logLoadingMessage ("Theme system initialized - Current theme: " + themes.getCurrentTheme().name);
         services->logLoadingMessage ("Creating LookAndFeel instances with data-driven theming...");
 
-        createLookAndFeel (services->defaultLookAndFeel);
-        createLookAndFeel (services->vekscLookAndFeel);
-        createLookAndFeel (services->voiceSelectorLookAndFeel);
-        createLookAndFeel (services->ladderLookAndFeel);
-        createLookAndFeel (services->xpanderFilterLookAndFeel);
-        createLookAndFeel (services->westCoastFilterLookAndFeel);
-        createLookAndFeel (services->outLookAndFeel);
-        createLookAndFeel (services->vpsLookAndFeel);
-        createLookAndFeel (services->vcaLookAndFeel);
-        createLookAndFeel (services->mpeInputLookAndFeel);
-        createLookAndFeel (services->lfoLookAndFeel);
-        createLookAndFeel (services->pim2LookAndFeel);
-        createLookAndFeel (services->presetExplorerLookAndFeel);
-        createLookAndFeel (services->dualSlopeLookAndFeel);
-        createLookAndFeel (services->syncTempoDrawerLookAndFeel);
-        createLookAndFeel (services->spacerLookAndFeel);
-        createLookAndFeel (services->menuBarLookAndFeel);
-        createLookAndFeel (services->presetManagerUILookAndFeel);
-        createLookAndFeel (services->settingsLookAndFeel);
+        createModuleLookAndFeels (*services);
 
         services->logGeneralMessage ("Look and feel initialization completed successfully");
     }

@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "parameters/LockableParameters.h"
 #include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"

@@ -1,5 +1,5 @@
 #include "services/VEKSingleton.h"
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/platform/PlatformFolders.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ int main (int argc, char** argv)
 {
     const auto home = vektest::isolateHome();
     ::testing::InitGoogleTest (&argc, argv);
+    const vektest::WindowManagerAtoms windowManagerAtoms; // before JUCE connects to the display
 
     int result = 0;
     {

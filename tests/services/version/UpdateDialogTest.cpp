@@ -1,7 +1,7 @@
 #include "BareXDisplay.h"
 #include "VersionTestSupport.h"
 
-#include "gui/lookandfeel/LookAndFeelStandIns.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/VEKSingleton.h"
 #include "services/version/UpdateDialog.h"
 
