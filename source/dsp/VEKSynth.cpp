@@ -1,5 +1,6 @@
 #include "dsp/VEKSynth.h"
 
+#include "dsp/SilenceCheck.h"
 #include "modulation/MPEModulator.h"
 #include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
@@ -651,7 +652,24 @@ void VEKSynth::renderNextBlock (juce::AudioBuffer<float>& buffer,
             renderNextSubBlock (buffer, pendingStart, end - pendingStart);
     }
 
-    outStage.process (buffer, startSample, numSamples);
+    if (!outStageKeepsSilence (buffer, startSample, numSamples))
+        outStage.process (buffer, startSample, numSamples);
+}
+
+bool VEKSynth::outStageKeepsSilence (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const
+{
+    // A silent block stays silent through the output stage when its soft clip is off or at rest (its
+    // last input 0): skipping it then changes nothing, and an idle synthesiser saves the soft clip's
+    // transcendental functions on every sample.
+    if (outStage.isSoftClipOn())
+        for (const auto& state : outStage.getChannelStates())
+            if (state.previousInput != 0.0f || state.previousAntiderivative != 0.0f)
+                return false;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (!silence::isExactlyZero (buffer.getReadPointer (channel, startSample), (size_t) numSamples))
+            return false;
+    return true;
 }
 
 void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)

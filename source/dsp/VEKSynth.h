@@ -121,6 +121,7 @@ private:
     void updateVoicesOnChannel (const juce::MPENote& changedNote, Update&& update);
 
     void handleMessageAt (const juce::MidiMessageMetadata& event);
+    bool outStageKeepsSilence (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const;
     void handleModWheel (float value);
     void handleChannelPressure (float value);
     void handleChannelPitchBend (float semitones);

@@ -188,8 +188,6 @@ private:
     };
 
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples);
-    void renderDormant (int numSamples);
-    bool hasDisplayFocus() const noexcept;
     void advanceGlide (int numSamples);
     void applyAmplifierAndDrive (int numSamples);
     void addInto (juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
