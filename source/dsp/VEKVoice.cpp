@@ -247,6 +247,7 @@ void VEKVoice::prepareGlideRamp (double rate)
 {
     const auto length = rate > 0.0 ? static_cast<int> (std::floor (rate * glideRampSeconds)) : 0;
     glideRamp.reset (length);
+    gliding = glideRamp.isSmoothing();
 }
 
 void VEKVoice::prepare (const juce::dsp::ProcessSpec& requested)
@@ -516,7 +517,7 @@ void VEKVoice::noteStarted()
         mpeModulator->pressureSmoother.setTargetValue (
             std::clamp (settings.mpeMode ? pressure : channelPressure, 0.0f, 1.0f));
         mpeModulator->updateSlide (settings.mpeMode ? slide : 0.0f);
-        mpeModulator->modWheelSmoother.setTargetValue (std::clamp (modWheel, 0.0f, 1.0f));
+        mpeModulator->modWheelSmoother.setTargetValue (std::clamp (modWheel.get(), 0.0f, 1.0f));
     }
 
     noteBend = static_cast<float> (note.totalPitchbendInSemitones);
@@ -542,6 +543,7 @@ void VEKVoice::noteStarted()
         if (length <= 0)
             currentFrequency = target;
     }
+    gliding = glideRamp.isSmoothing();
 
     retune (currentFrequency);
 
@@ -645,6 +647,7 @@ void VEKVoice::advanceGlide (int numSamples)
             retune (next);
         }
     }
+    gliding = glideRamp.isSmoothing();
 }
 
 void VEKVoice::renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples)
@@ -671,7 +674,7 @@ bool VEKVoice::startChunk (int numSamples)
         return false;
     }
 
-    const auto previousOctave = octave;
+    const float previousOctave = octave;
     octave = computeOctave (0);
 
     if (glideTime > 0.0f && glideRamp.isSmoothing())

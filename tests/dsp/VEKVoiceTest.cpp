@@ -320,6 +320,7 @@ TEST (VEKVoiceRender, ADisabledVoiceIsSilentButItsModulatorsRun)
     EXPECT_GT (voice.mpeModulator->getEnvelopeValue(), 0.9f);
 
     rig.set (VOICES_ENABLED + "0", 0.0f);
+    rig.synth.applyPendingCommands(); // what the next block does first
     EXPECT_FALSE (voice.holdsValidNote()) << "switching a voice off stops its note at once";
 
     const auto audio = rig.renderStretch (4800, blockSize);
