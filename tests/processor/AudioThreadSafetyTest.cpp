@@ -457,7 +457,7 @@ TEST (AudioThreadSafety, ProbesSeeWhatTheyCount)
     const auto allocations = allocationprobe::end();
     std::free (raw);
     ::operator delete[] (aligned, std::align_val_t (64));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     EXPECT_EQ (allocations, 1); // the sanitizer owns malloc
 #else
     EXPECT_EQ (allocations, 2);
