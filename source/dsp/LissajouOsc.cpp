@@ -242,7 +242,7 @@ void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
 
 bool LissajouOsc::canLeap() const noexcept
 {
-    if (isDisplayEnabled() || pendingChanges.load (std::memory_order_relaxed) != 0 || !blockReadersReady)
+    if (pendingChanges.load (std::memory_order_relaxed) != 0 || !blockReadersReady)
         return false;
     if (frequencyX.isSmoothing() || frequencyY.isSmoothing() || phaseOffset.isSmoothing())
         return false;
@@ -267,6 +267,23 @@ void LissajouOsc::skip (int numSamples)
         std::array<float, stretch> xs, ys;
         for (int start = 0; start < numSamples; start += stretch)
             oscillateBlock (std::min (stretch, numSamples - start), xs.data(), ys.data());
+        return;
+    }
+
+    if (isDisplayEnabled())
+    {
+        // The display wants every pair, but with the controls still each sample is just a step.
+        const auto incrementX = frequencyX.getCurrentValue() / sampleRate;
+        const auto incrementY = frequencyY.getCurrentValue() / sampleRate;
+        const auto delta = phaseOffset.getCurrentValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phaseX = oscmath::fractionalPart (phaseX + incrementX);
+            phaseY = oscmath::fractionalPart (phaseY + incrementY);
+            x = halfCosineOfPhase (phaseX);
+            y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + delta));
+            writeDisplay();
+        }
         return;
     }
 
