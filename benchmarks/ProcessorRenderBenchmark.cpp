@@ -70,9 +70,11 @@ void BM_OscillatorWithFilter (benchmark::State& state)
     render (state, *processor, true);
 }
 
+// No note: every voice still runs its modulators, so this is the cost of a plug-in left open.
 void BM_ProcessorIdle (benchmark::State& state)
 {
-    const auto processor = makeProcessor (1);
+    const auto processor = makeProcessor ((int) state.range (0));
+    state.SetLabel ("oversampling x" + std::to_string (1 << state.range (0)));
     render (state, *processor, false);
 }
 } // namespace
@@ -81,4 +83,4 @@ BENCHMARK (BM_FactorySoundEightVoices)->DenseRange (0, 2)->Unit (benchmark::kMic
 BENCHMARK (BM_OscillatorWithFilter)
     ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2, 3 } })
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ProcessorIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorIdle)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "dsp/AudioBufferOverSampler.h"
 
+#include "dsp/SilenceCheck.h"
+
 namespace
 {
 // One first-order allpass section: y = a x + s, s <- x - a y.
@@ -156,6 +158,15 @@ void Oversampling2TimesPolyphaseIIR<SampleType>::processSamplesDown (juce::Audio
         auto* state = v1Down.getWritePointer (channel);
         auto* out = output.getWritePointer (channel);
         auto delay = delayDown.getUnchecked (channel);
+
+        // Silence into filters at rest comes out as silence and leaves them at rest: an idle
+        // synthesiser costs nothing here.
+        if (delay == 0 && silence::isExactlyZero (state, (size_t) numStages)
+            && silence::isExactlyZero (in, numSamples * 2))
+        {
+            juce::FloatVectorOperations::clear (out, (int) numSamples);
+            continue;
+        }
 
         for (size_t i = 0; i < numSamples; ++i)
         {

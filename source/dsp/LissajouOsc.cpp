@@ -4,6 +4,7 @@
 #include "parameters/ParameterConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -237,6 +238,66 @@ void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
 
     x = xs[numSamples - 1];
     y = ys[numSamples - 1];
+}
+
+bool LissajouOsc::canLeap() const noexcept
+{
+    if (pendingChanges.load (std::memory_order_relaxed) != 0 || !blockReadersReady)
+        return false;
+    if (frequencyX.isSmoothing() || frequencyY.isSmoothing() || phaseOffset.isSmoothing())
+        return false;
+
+    for (size_t p = 0; p < numParameters; ++p)
+        if (!blockValueReady[p])
+            return false;
+
+    // Controls that would change at the first sample are taken the slow way.
+    return blockValues[pFREQ] == frequencySetting && blockValues[pRATIO] == ratio
+           && blockValues[pKEYTRACK] == keyTracking && blockValues[pPHASE] == phaseOffset.getTargetValue();
+}
+
+void LissajouOsc::skip (int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    if (!canLeap())
+    {
+        constexpr int stretch = 64;
+        std::array<float, stretch> xs, ys;
+        for (int start = 0; start < numSamples; start += stretch)
+            oscillateBlock (std::min (stretch, numSamples - start), xs.data(), ys.data());
+        return;
+    }
+
+    if (isDisplayEnabled())
+    {
+        // The display wants every pair, but with the controls still each sample is just a step.
+        const auto incrementX = frequencyX.getCurrentValue() / sampleRate;
+        const auto incrementY = frequencyY.getCurrentValue() / sampleRate;
+        const auto delta = phaseOffset.getCurrentValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phaseX = oscmath::fractionalPart (phaseX + incrementX);
+            phaseY = oscmath::fractionalPart (phaseY + incrementY);
+            x = halfCosineOfPhase (phaseX);
+            y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + delta));
+            writeDisplay();
+        }
+        return;
+    }
+
+    const auto leap = [numSamples] (float phase, float increment)
+    {
+        const auto moved = static_cast<double> (phase) + static_cast<double> (numSamples) * increment;
+        const auto wrapped = static_cast<float> (moved - std::floor (moved));
+        return wrapped < 1.0f ? wrapped : 0.0f;
+    };
+
+    phaseX = leap (phaseX, frequencyX.getCurrentValue() / sampleRate);
+    phaseY = leap (phaseY, frequencyY.getCurrentValue() / sampleRate);
+    x = halfCosineOfPhase (phaseX);
+    y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + phaseOffset.getCurrentValue()));
 }
 
 void LissajouOsc::advanceControls() noexcept

@@ -29,6 +29,11 @@ public:
     void oscillate();
     // numSamples calls of oscillate, with the pairs written to xs and ys.
     void oscillateBlock (int numSamples, float* xs, float* ys);
+    // numSamples calls of oscillate whose pairs only the last one is kept of (a silent voice's
+    // modulator). While nothing moves (no staged change, no modulation read per sample, no ramp, no
+    // display), the phases leap the whole stretch at once: the same phases up to rounding, at the
+    // cost of one sample instead of numSamples.
+    void skip (int numSamples);
     // Between these two calls (around the owner's block) oscillate uses its modulated parameters as
     // read once at the block's start; outside them it asks the context each time.
     void startBlock() noexcept;
@@ -89,6 +94,7 @@ private:
     // The per-sample control part of advancePhases: staged settings, modulation, frequency targets.
     void advanceControls() noexcept;
     void writeDisplay() noexcept;
+    bool canLeap() const noexcept;
 
     int note = 69;
     float pitch = 69.0f;

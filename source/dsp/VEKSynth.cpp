@@ -1,5 +1,6 @@
 #include "dsp/VEKSynth.h"
 
+#include "dsp/SilenceCheck.h"
 #include "feed/SharedDataObject.h"
 #include "modulation/MPEModulator.h"
 #include "modulation/ThreadLocalRandom.h"
@@ -35,6 +36,7 @@ VEKSynth::~VEKSynth()
     instrument.removeListener (this);
 
     const juce::ScopedLock sl (voicesLock);
+    numVoices.store (0, std::memory_order_release);
     while (!voices.empty())
         voices.pop_back();
 }
@@ -46,9 +48,12 @@ void VEKSynth::addVoice (std::unique_ptr<VEKVoice> voice)
 
     const juce::ScopedLock sl (voicesLock);
     voice->setCurrentSampleRate (getSampleRate());
+    if (voices.size() < wantedSwitches.size())
+        wantedSwitches[voices.size()].store (voice->enabled.load() ? 1.0f : 0.0f, std::memory_order_relaxed);
     voices.push_back (std::move (voice));
     voiceRows.reserve (voices.size());
     freeCandidates.reserve (voices.size());
+    numVoices.store (static_cast<int> (voices.size()), std::memory_order_release);
 }
 
 void VEKSynth::addParameterListeners (juce::AudioProcessorValueTreeState& parameters)
@@ -84,12 +89,6 @@ void VEKSynth::removeParameterListeners()
     numListenedVoiceSwitches = 0;
 }
 
-int VEKSynth::getNumVoices() const
-{
-    const juce::ScopedLock sl (voicesLock);
-    return static_cast<int> (voices.size());
-}
-
 VEKVoice* VEKSynth::getVoice (int index) const
 {
     const juce::ScopedLock sl (voicesLock);
@@ -105,7 +104,6 @@ VEKVoice* VEKSynth::voiceAt (int index) const
 
 void VEKSynth::setupLegacyMode()
 {
-    const juce::ScopedLock sl (noteStateLock);
     const auto range = clampedRange (PlaySettings::read().classicPitchBendRange);
     instrument.enableLegacyMode (range);
     instrument.setLegacyModePitchbendRange (range);
@@ -113,7 +111,6 @@ void VEKSynth::setupLegacyMode()
 
 void VEKSynth::setupTrueMPEMode()
 {
-    const juce::ScopedLock sl (noteStateLock);
     const auto settings = PlaySettings::read();
 
     juce::MPEZoneLayout layout;
@@ -125,8 +122,13 @@ void VEKSynth::setupTrueMPEMode()
 
 void VEKSynth::setTrueMpeMode (bool shouldBeTrueMpe)
 {
-    const juce::ScopedLock sl (noteStateLock);
+    wantedTrueMpeMode.store (shouldBeTrueMpe, std::memory_order_relaxed);
+    if (!commands.push ({ SynthCommand::Type::trueMpeMode, 0, shouldBeTrueMpe ? 1.0f : 0.0f }))
+        commandsLost.store (true, std::memory_order_release);
+}
 
+void VEKSynth::switchTrueMpeMode (bool shouldBeTrueMpe)
+{
     if (shouldBeTrueMpe == isTrueMpeMode())
         return;
 
@@ -141,12 +143,6 @@ void VEKSynth::setTrueMpeMode (bool shouldBeTrueMpe)
 
 void VEKSynth::turnOffAllVoices (bool allowTailOff)
 {
-    // The note-state lock first: the MIDI pass holds it while the instrument (under its own lock)
-    // calls back into voicesLock, so taking voicesLock and then the instrument's lock without it
-    // could deadlock against the audio thread.
-    const juce::ScopedLock noteLock (noteStateLock);
-    const juce::ScopedLock sl (voicesLock);
-
     for (auto& voice : voices)
         if (voice->holdsValidNote())
             voice->noteStopped (allowTailOff);
@@ -156,13 +152,59 @@ void VEKSynth::turnOffAllVoices (bool allowTailOff)
 
 void VEKSynth::setCurrentPlaybackSampleRate (double newRate)
 {
-    const juce::ScopedLock noteLock (noteStateLock);
+    // No block renders while the host prepares, so what was asked meanwhile is carried out here.
+    applyPendingCommands();
+
     juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (newRate);
 
-    const juce::ScopedLock sl (voicesLock);
     turnOffAllVoices (false);
     for (auto& voice : voices)
         voice->setCurrentSampleRate (newRate);
+}
+
+// ---- Requests from other threads ------------------------------------------------------------------------------
+
+void VEKSynth::requestVoiceFocus (int index) { commands.push ({ SynthCommand::Type::focusVoice, index, 0.0f }); }
+
+void VEKSynth::requestAllVoicesOff (bool allowTailOff)
+{
+    commands.push ({ SynthCommand::Type::allVoicesOff, 0, allowTailOff ? 1.0f : 0.0f });
+}
+
+void VEKSynth::applyPendingCommands()
+{
+    commands.drain ([this] (const SynthCommand& command) { apply (command); });
+
+    // A full queue dropped a switch or a mode request: catch up with what was asked last.
+    if (commandsLost.exchange (false, std::memory_order_acquire))
+    {
+        for (size_t i = 0; i < voices.size() && i < wantedSwitches.size(); ++i)
+        {
+            const auto wanted = wantedSwitches[i].load (std::memory_order_relaxed);
+            if (voices[i]->enabled.load (std::memory_order_relaxed) != (wanted > 0.0f))
+                switchVoice (static_cast<int> (i), wanted);
+        }
+        switchTrueMpeMode (wantedTrueMpeMode.load (std::memory_order_relaxed));
+    }
+}
+
+void VEKSynth::apply (const SynthCommand& command)
+{
+    switch (command.type)
+    {
+        case SynthCommand::Type::voiceSwitch:
+            switchVoice (command.voice, command.value);
+            break;
+        case SynthCommand::Type::trueMpeMode:
+            switchTrueMpeMode (command.value > 0.0f);
+            break;
+        case SynthCommand::Type::focusVoice:
+            focusVoice (command.voice);
+            break;
+        case SynthCommand::Type::allVoicesOff:
+            turnOffAllVoices (command.value > 0.0f);
+            break;
+    }
 }
 
 // ---- MIDI -----------------------------------------------------------------------------------------------------
@@ -245,9 +287,8 @@ void VEKSynth::keepZoneLayout()
 
 void VEKSynth::handleModWheel (float value)
 {
-    modWheel = value;
+    modWheel.store (value, std::memory_order_relaxed);
 
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
     {
         voice->modWheel = value;
@@ -258,9 +299,8 @@ void VEKSynth::handleModWheel (float value)
 
 void VEKSynth::handleChannelPressure (float value)
 {
-    channelPressure = value;
+    channelPressure.store (value, std::memory_order_relaxed);
 
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
     {
         voice->channelPressure = value;
@@ -271,16 +311,14 @@ void VEKSynth::handleChannelPressure (float value)
 
 void VEKSynth::handleChannelPitchBend (float semitones)
 {
-    channelPitchBend = semitones;
+    channelPitchBend.store (semitones, std::memory_order_relaxed);
 
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
         voice->setChannelPitchBend (semitones);
 }
 
 void VEKSynth::handleLegacySlide (float value)
 {
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
         if (voice->holdsValidNote() && voice->mpeModulator != nullptr)
             voice->mpeModulator->updateSlide (value);
@@ -288,7 +326,6 @@ void VEKSynth::handleLegacySlide (float value)
 
 void VEKSynth::handlePolyAftertouch (int channel, int noteNumber, float value)
 {
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
     {
         const auto note = voice->getCurrentlyPlayingNote();
@@ -302,8 +339,6 @@ void VEKSynth::handlePolyAftertouch (int channel, int noteNumber, float value)
 
 void VEKSynth::noteAdded (juce::MPENote newNote)
 {
-    const juce::ScopedLock sl (voicesLock);
-
     auto* voice = findFreeVoice (newNote, stealingModeFor (getStealingMode()) != stealNone);
     if (voice == nullptr)
         return; // dropped: no free voice and nothing to steal; the display focus stays where it is
@@ -318,8 +353,6 @@ void VEKSynth::noteAdded (juce::MPENote newNote)
 
 void VEKSynth::noteReleased (juce::MPENote finishedNote)
 {
-    const juce::ScopedLock sl (voicesLock);
-
     for (auto& voice : voices)
     {
         if (!voice->isActive() || voice->getCurrentlyPlayingNote().noteID != finishedNote.noteID)
@@ -333,8 +366,6 @@ void VEKSynth::noteReleased (juce::MPENote finishedNote)
 
 void VEKSynth::noteKeyStateChanged (juce::MPENote changedNote)
 {
-    const juce::ScopedLock sl (voicesLock);
-
     for (auto& voice : voices)
         if (voice->isActive() && voice->getCurrentlyPlayingNote().noteID == changedNote.noteID)
             voice->noteKeyStateChanged();
@@ -347,7 +378,6 @@ void VEKSynth::updateVoicesOnChannel (const juce::MPENote& changedNote, Update&&
     if (!isTrueMpeMode())
         return;
 
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
     {
         const auto note = voice->getCurrentlyPlayingNote();
@@ -393,8 +423,6 @@ void VEKSynth::noteTimbreChanged (juce::MPENote changedNote)
 
 const std::vector<VEKSynth::VoiceInfo>& VEKSynth::buildVoiceInfoVector() const
 {
-    const juce::ScopedLock sl (voicesLock);
-
     voiceRows.clear();
     for (size_t i = 0; i < voices.size(); ++i)
     {
@@ -422,7 +450,6 @@ int VEKSynth::stealingModeFor (int storedMode) noexcept
 
 VEKVoice* VEKSynth::findFreeVoice (juce::MPENote, bool stealIfNoneAvailable) const
 {
-    const juce::ScopedLock sl (voicesLock);
     const auto& rows = buildVoiceInfoVector();
     int chosen = -1;
 
@@ -471,7 +498,6 @@ int VEKSynth::oldestRow (Predicate&& accept) const
 
 VEKVoice* VEKSynth::findVoiceToSteal (juce::MPENote) const
 {
-    const juce::ScopedLock sl (voicesLock);
     const auto mode = stealingModeFor (getStealingMode());
     const auto& rows = buildVoiceInfoVector();
 
@@ -540,7 +566,15 @@ VEKVoice* VEKSynth::findVoiceToSteal (juce::MPENote) const
 void VEKSynth::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID.contains (VOICES_ENABLED))
-        handleVoiceSwitch (parameterID, newValue);
+    {
+        // The voice number ends the identifier; read in place, since hosts may switch voices from the
+        // audio thread, where building a substring would allocate.
+        const auto index = parameterID.getTrailingIntValue();
+        if (index >= 0 && (size_t) index < wantedSwitches.size())
+            wantedSwitches[(size_t) index].store (newValue, std::memory_order_relaxed);
+        if (!commands.push ({ SynthCommand::Type::voiceSwitch, index, newValue }))
+            commandsLost.store (true, std::memory_order_release);
+    }
     else if (parameterID.contains (VOICES_SELECTOR_SHUFFLE))
         shuffleVoices.store (newValue == 1.0f, std::memory_order_relaxed);
     else if (parameterID.contains (VOICE_STEALING_MODE))
@@ -548,14 +582,8 @@ void VEKSynth::parameterChanged (const juce::String& parameterID, float newValue
                             std::memory_order_relaxed);
 }
 
-void VEKSynth::handleVoiceSwitch (const juce::String& parameterID, float value)
+void VEKSynth::switchVoice (int index, float value)
 {
-    // The voice number ends the identifier; read in place, since hosts may switch voices from the
-    // audio thread, where building a substring would allocate.
-    const auto index = parameterID.getTrailingIntValue();
-
-    // The switch may arrive on any thread; the lock keeps the audio thread out of this voice meanwhile.
-    const juce::ScopedLock sl (voicesLock);
     auto* voice = voiceAt (index);
     if (voice == nullptr)
         return;
@@ -575,13 +603,22 @@ void VEKSynth::handleVoiceSwitch (const juce::String& parameterID, float value)
     }
     else if (value > 0.9f)
     {
-        for (auto& other : voices)
-            other->getCurrentOsc()->setFocus (false);
-
-        voice->getCurrentOsc()->setFocus (true);
-        if (auto* shared = voice->getSharedData(); shared != nullptr && isDisplayVoice (index))
-            shared->focusedVoice.store (index, std::memory_order_release);
+        focusVoice (index);
     }
+}
+
+void VEKSynth::focusVoice (int index)
+{
+    auto* voice = voiceAt (index);
+    if (voice == nullptr)
+        return;
+
+    for (auto& other : voices)
+        other->getCurrentOsc()->setFocus (false);
+
+    voice->getCurrentOsc()->setFocus (true);
+    if (auto* shared = voice->getSharedData(); shared != nullptr && isDisplayVoice (index))
+        shared->focusedVoice.store (index, std::memory_order_release);
 }
 
 void VEKSynth::giveFocusToLatestVoice()
@@ -624,9 +661,9 @@ void VEKSynth::renderNextBlock (juce::AudioBuffer<float>& buffer,
     if (numSamples <= 0)
         return;
 
-    {
-        const juce::ScopedLock sl (noteStateLock);
+    applyPendingCommands();
 
+    {
         auto pendingStart = startSample;
         const auto end = startSample + numSamples;
 
@@ -651,13 +688,36 @@ void VEKSynth::renderNextBlock (juce::AudioBuffer<float>& buffer,
             renderNextSubBlock (buffer, pendingStart, end - pendingStart);
     }
 
-    outStage.process (buffer, startSample, numSamples);
+    if (!outStageKeepsSilence (buffer, startSample, numSamples))
+        outStage.process (buffer, startSample, numSamples);
+
+    publishVoiceInfo();
+}
+
+void VEKSynth::publishVoiceInfo()
+{
+    const auto& rows = buildVoiceInfoVector();
+    voiceInfoBoard.publish (rows.data(), rows.size());
+}
+
+bool VEKSynth::outStageKeepsSilence (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const
+{
+    // A silent block stays silent through the output stage when its soft clip is off or at rest (its
+    // last input 0): skipping it then changes nothing, and an idle synthesiser saves the soft clip's
+    // transcendental functions on every sample.
+    if (outStage.isSoftClipOn())
+        for (const auto& state : outStage.getChannelStates())
+            if (state.previousInput != 0.0f || state.previousAntiderivative != 0.0f)
+                return false;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (!silence::isExactlyZero (buffer.getReadPointer (channel, startSample), (size_t) numSamples))
+            return false;
+    return true;
 }
 
 void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const juce::ScopedLock sl (voicesLock);
-
     const bool fitsEveryVoice =
         std::all_of (voices.begin(),
                      voices.end(),
@@ -697,7 +757,6 @@ void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSa
 
 void VEKSynth::renderNextSubBlock (juce::AudioBuffer<double>& buffer, int startSample, int numSamples)
 {
-    const juce::ScopedLock sl (voicesLock);
     for (auto& voice : voices)
         voice->renderNextBlock (buffer, startSample, numSamples);
 }

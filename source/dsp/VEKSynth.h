@@ -1,10 +1,13 @@
 #pragma once
 
 #include "dsp/OutStage.h"
+#include "dsp/SynthCommandQueue.h"
 #include "dsp/VEKVoice.h"
+#include "dsp/VoiceInfoBoard.h"
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,10 +23,11 @@
 //  - true MPE: a lower zone with 15 member channels carries per-note bend, pressure and timbre;
 //    bend and pressure on the master channel and the mod wheel act on every voice.
 //
-// Locks, always taken in this order: noteStateLock (the whole MIDI pass of a block, mode switches,
-// turning all voices off), then voicesLock (the voice list and every voice's note state; recursive)
-// or the MPE instrument's own lock. The audio thread takes both for each block; the editor's mode
-// switch takes them briefly. Parameter callbacks take voicesLock only.
+// Threads: the voices, their modulators, the notes and the MPE instrument are touched by the audio
+// thread only (or by the preparing thread while no block renders). Everything another thread asks of
+// them (voice switches, the mode switch, the display focus, stopping every voice) is queued as a
+// command and carried out at the start of the next block. What the editor reads comes out as atomics
+// or as a copied snapshot. voicesLock only guards building the voice list; no block takes it.
 class VEKSynth : public juce::MPESynthesiserBase, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -37,16 +41,7 @@ public:
     };
 
     // One row of the picture an allocation decision is made from.
-    struct VoiceInfo
-    {
-        int index = 0;
-        bool enabled = false;
-        bool active = false;
-        bool releasedButSounding = false;
-        std::uint32_t noteStartTime = 0;
-        std::uint32_t releaseOrder = 0;
-        int note = -1;
-    };
+    using VoiceInfo = ::VoiceInfo;
 
     // Starts in legacy mode with the classic pitch-bend range of the settings.
     explicit VEKSynth (juce::MPEInstrument& instrumentToUse);
@@ -71,10 +66,21 @@ public:
 
     virtual VEKVoice* findFreeVoice (juce::MPENote note, bool stealIfNoneAvailable) const;
     virtual VEKVoice* findVoiceToSteal (juce::MPENote note) const;
+    // Audio thread (or the preparing thread): stops every voice now. Other threads ask for it with
+    // requestAllVoicesOff.
     virtual void turnOffAllVoices (bool allowTailOff);
     virtual void handleProgramChange (int, int) {}
 
+    // Any thread. Voice switches are queued for the audio thread; shuffle and stealing are stored.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // ---- Requests from other threads, carried out at the start of the next block ----
+    // Every voice's current oscillator loses the display focus and this voice's gets it.
+    void requestVoiceFocus (int index);
+    void requestAllVoicesOff (bool allowTailOff);
+    // Carries out the queued requests. Called by every block; the processor also calls it where no
+    // block can be rendering (construction, preparation).
+    void applyPendingCommands();
 
     // ---- Set-up (message thread) ----
     // Gives the voice the current playback rate and appends it.
@@ -84,25 +90,32 @@ public:
     void addParameterListeners (juce::AudioProcessorValueTreeState& parameters);
 
     // ---- Modes ----
-    // Switches only when the mode really changes: all voices stop at once, then the instrument is set
-    // up for the new mode.
+    // Any thread: asks for a mode, which the next block switches to when the mode really changes: all
+    // voices stop at once, then the instrument is set up for the new mode.
     void setTrueMpeMode (bool shouldBeTrueMpe);
+    // The mode in force (the last asked for is in force once the next block has started).
     bool isTrueMpeMode() const noexcept { return trueMpeMode.load (std::memory_order_relaxed); }
     // A lower zone of 15 member channels with the bend ranges of the settings (each clamped to 0..96).
     void setupTrueMPEMode();
     // Legacy mode on all channels with the classic bend range of the settings.
     void setupLegacyMode();
 
-    // ---- Read access (processor, editor, tests) ----
-    int getNumVoices() const;
+    // ---- Read access ----
+    // Any thread: the voice list is fixed once the processor has built it.
+    int getNumVoices() const noexcept { return numVoices.load (std::memory_order_acquire); }
+    // The voice itself, for the processor's wiring and for tests; the editor reads the snapshot below.
     VEKVoice* getVoice (int index) const;
     const juce::CriticalSection& getVoicesLock() const noexcept { return voicesLock; }
+    // Audio thread: the rows an allocation decision is made from, rebuilt by each call.
     const std::vector<VoiceInfo>& buildVoiceInfoVector() const;
+    // Any thread (the editor): a copy of the rows as the last block left them.
+    VoiceInfoBoard::Snapshot getVoiceInfoSnapshot() const noexcept { return voiceInfoBoard.read(); }
     bool isShuffleOn() const noexcept { return shuffleVoices.load (std::memory_order_relaxed); }
     int getStealingMode() const noexcept { return stealingMode.load (std::memory_order_relaxed); }
-    float getChannelPressure() const noexcept { return channelPressure; }
-    float getModWheel() const noexcept { return modWheel; }
-    float getChannelPitchBend() const noexcept { return channelPitchBend; }
+    // Any thread: the last channel-wide expression the audio thread handled.
+    float getChannelPressure() const noexcept { return channelPressure.load (std::memory_order_relaxed); }
+    float getModWheel() const noexcept { return modWheel.load (std::memory_order_relaxed); }
+    float getChannelPitchBend() const noexcept { return channelPitchBend.load (std::memory_order_relaxed); }
     juce::MPEInstrument& getInstrument() noexcept { return instrument; }
 
     static constexpr int minimumSubBlockSize = 32;
@@ -121,6 +134,7 @@ private:
     void updateVoicesOnChannel (const juce::MPENote& changedNote, Update&& update);
 
     void handleMessageAt (const juce::MidiMessageMetadata& event);
+    bool outStageKeepsSilence (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) const;
     void handleModWheel (float value);
     void handleChannelPressure (float value);
     void handleChannelPitchBend (float semitones);
@@ -128,8 +142,12 @@ private:
     void handlePolyAftertouch (int channel, int noteNumber, float value);
     void releaseNotesOnMemberChannel (int channel);
     void keepZoneLayout();
-    void handleVoiceSwitch (const juce::String& parameterID, float value);
+    void apply (const SynthCommand& command);
+    void switchVoice (int index, float value);
+    void switchTrueMpeMode (bool shouldBeTrueMpe);
+    void focusVoice (int index);
     void giveFocusToLatestVoice();
+    void publishVoiceInfo();
     void removeParameterListeners();
 
     template <typename Predicate>
@@ -144,14 +162,21 @@ private:
     std::atomic<bool> shuffleVoices { true };
     std::atomic<int> stealingMode { stealOldest };
     std::vector<std::unique_ptr<VEKVoice>> voices;
+    std::atomic<int> numVoices { 0 };
     juce::CriticalSection voicesLock;
-    juce::CriticalSection noteStateLock;
-    float channelPressure = 0.0f;
-    float modWheel = 0.0f;
-    float channelPitchBend = 0.0f;
+    std::atomic<float> channelPressure { 0.0f };
+    std::atomic<float> modWheel { 0.0f };
+    std::atomic<float> channelPitchBend { 0.0f };
+
+    SynthCommandQueue commands;
+    // What was asked last, for catching up when a full queue dropped a request.
+    std::array<std::atomic<float>, maximumStagedVoices> wantedSwitches {};
+    std::atomic<bool> wantedTrueMpeMode { false };
+    std::atomic<bool> commandsLost { false };
+    VoiceInfoBoard voiceInfoBoard;
 
     // Scratch lists for allocation decisions, sized when voices are added so that a note-on never
-    // allocates. Guarded by voicesLock.
+    // allocates. Audio thread only.
     mutable std::vector<VoiceInfo> voiceRows;
     mutable std::vector<int> freeCandidates;
 

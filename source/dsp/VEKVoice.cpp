@@ -247,6 +247,7 @@ void VEKVoice::prepareGlideRamp (double rate)
 {
     const auto length = rate > 0.0 ? static_cast<int> (std::floor (rate * glideRampSeconds)) : 0;
     glideRamp.reset (length);
+    gliding = glideRamp.isSmoothing();
 }
 
 void VEKVoice::prepare (const juce::dsp::ProcessSpec& requested)
@@ -516,7 +517,7 @@ void VEKVoice::noteStarted()
         mpeModulator->pressureSmoother.setTargetValue (
             std::clamp (settings.mpeMode ? pressure : channelPressure, 0.0f, 1.0f));
         mpeModulator->updateSlide (settings.mpeMode ? slide : 0.0f);
-        mpeModulator->modWheelSmoother.setTargetValue (std::clamp (modWheel, 0.0f, 1.0f));
+        mpeModulator->modWheelSmoother.setTargetValue (std::clamp (modWheel.get(), 0.0f, 1.0f));
     }
 
     noteBend = static_cast<float> (note.totalPitchbendInSemitones);
@@ -542,6 +543,7 @@ void VEKVoice::noteStarted()
         if (length <= 0)
             currentFrequency = target;
     }
+    gliding = glideRamp.isSmoothing();
 
     retune (currentFrequency);
 
@@ -645,46 +647,7 @@ void VEKVoice::advanceGlide (int numSamples)
             retune (next);
         }
     }
-}
-
-void VEKVoice::renderDormant (int numSamples)
-{
-    // The voice the editor shows keeps its modulators moving, so their displays stay alive between
-    // notes; the others rest until their next note.
-    if (modulationContext != nullptr)
-    {
-        if (hasDisplayFocus())
-            modulationContext->processLocalModulatorsOnly (numSamples, getSampleRate());
-        else
-            modulationContext->keepRoutingCurrent();
-    }
-
-    if (!enabled.load (std::memory_order_relaxed))
-    {
-        currentFilter->reset();
-        return;
-    }
-
-    if (glideTime > 0.0f && glideRamp.isSmoothing())
-        advanceGlide (numSamples);
-
-    // Keeps the amplifier's settings current; its gains are all 0 here.
-    silent = !vca.computeGains (numSamples);
-
-    if (sharedData != nullptr && isDisplayVoice (voiceIndex))
-        sharedData->voiceActive[(size_t) voiceIndex].store (!silent, std::memory_order_relaxed);
-
-    juce::dsp::AudioBlock<float> block (
-        work.getArrayOfWritePointers(), static_cast<size_t> (work.getNumChannels()), static_cast<size_t> (numSamples));
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    context.isBypassed = true;
-    currentFilter->process (context);
-    gain.skip (numSamples);
-}
-
-bool VEKVoice::hasDisplayFocus() const noexcept
-{
-    return sharedData != nullptr && sharedData->focusedVoice.load (std::memory_order_relaxed) == voiceIndex;
+    gliding = glideRamp.isSmoothing();
 }
 
 void VEKVoice::renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples)
@@ -700,14 +663,8 @@ bool VEKVoice::startChunk (int numSamples)
 {
     chunkSamples = numSamples;
 
-    // Without a note and behind a closed amplifier the voice is silent and stays so until a note or
-    // a setting opens it: its modulators and oscillator rest meanwhile.
-    if (!holdsValidNote() && vca.isQuietAtRest())
-    {
-        renderDormant (numSamples);
-        return false;
-    }
-
+    // Every voice, silent or switched off, runs its modulators, so free-running sources keep their
+    // phase and release stages finish while no note sounds.
     if (modulationContext != nullptr)
         modulationContext->processLocalModulatorsOnly (numSamples, getSampleRate());
 
@@ -717,7 +674,7 @@ bool VEKVoice::startChunk (int numSamples)
         return false;
     }
 
-    const auto previousOctave = octave;
+    const float previousOctave = octave;
     octave = computeOctave (0);
 
     if (glideTime > 0.0f && glideRamp.isSmoothing())

@@ -5,6 +5,7 @@
 #include "dsp/NoiseOsc.h"
 #include "dsp/OscBase.h"
 #include "dsp/PolyvoksFilter.h"
+#include "dsp/RelaxedAtomic.h"
 #include "dsp/VCA.h"
 #include "dsp/VEKsc.h"
 #include "dsp/VPSOsc.h"
@@ -50,10 +51,12 @@ struct PlaySettings
 // amplifier envelope and the triggerable modulators of its modulation context, and reports its
 // activity and the oscillator display focus to the editor.
 //
-// Threads: note callbacks, rendering and setCurrentSampleRate run on the audio thread under the
-// synthesiser's voices lock; prepare runs where the host prepares. parameterChanged may arrive on
-// any thread: it only stores values, and type switches are applied by the audio thread at the next
-// note start or render, so a module is never swapped out under a render in progress.
+// Threads: note callbacks, rendering and setCurrentSampleRate run on the audio thread only (the
+// synthesiser queues what other threads ask of a voice); prepare runs where the host prepares, while
+// no block renders. parameterChanged may arrive on any thread: it only stores values, and type
+// switches are applied by the audio thread at the next note start or render, so a module is never
+// swapped out under a render in progress. The state the read accessors show is kept in relaxed
+// atomics, so the editor may read it at any moment.
 class alignas (32) VEKVoice : public juce::MPESynthesiserVoice,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public ModulatableModule
@@ -130,7 +133,7 @@ public:
     // Writes the remembered (or else the current) quaternion into this voice's four hidden parameters.
     void SaveQuaternionState();
 
-    // ---- Read access (editor, processor, tests) ----
+    // ---- Read access (editor, processor, tests; any thread) ----
     int getVoiceIndex() const noexcept { return voiceIndex; }
     OscBase* getCurrentOsc() const noexcept { return currentOsc; }
     FilterBase* getCurrentFilter() const noexcept { return currentFilter; }
@@ -142,7 +145,7 @@ public:
     float getGlideTime() const noexcept { return glideTime; }
     float getNoteBend() const noexcept { return noteBend; }
     float getOctave() const noexcept { return octave; }
-    bool isGliding() const noexcept { return glideRamp.isSmoothing(); }
+    bool isGliding() const noexcept { return gliding; }
     const std::array<float, 4>& getQuaternionSnapshot() const noexcept { return quaternionSnapshot; }
     bool isSnapshotPending() const noexcept { return snapshotPending; }
 
@@ -164,10 +167,10 @@ public:
 
     // Written by the synthesiser on the audio thread.
     std::atomic<bool> enabled;
-    std::uint32_t releaseOrder = 0;
-    float channelPressure = 0.0f;
-    float modWheel = 0.0f;
-    float channelPitchBend = 0.0f;
+    RelaxedAtomic<std::uint32_t> releaseOrder { 0 };
+    RelaxedAtomic<float> channelPressure { 0.0f };
+    RelaxedAtomic<float> modWheel { 0.0f };
+    RelaxedAtomic<float> channelPitchBend { 0.0f };
 
     // Set by the modulation registration; owned by the voice's context (modulationContext).
     LFOModulator* lfo1 = nullptr;
@@ -188,8 +191,6 @@ private:
     };
 
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int numSamples);
-    void renderDormant (int numSamples);
-    bool hasDisplayFocus() const noexcept;
     void advanceGlide (int numSamples);
     void applyAmplifierAndDrive (int numSamples);
     void addInto (juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
@@ -213,12 +214,12 @@ private:
     SharedDataObject* sharedData = nullptr;
     bool listening = false;
 
-    OscBase* currentOsc = nullptr;
-    FilterBase* currentFilter = nullptr;
-    int filterType = FilterTypeLadder;
-    bool filterBypassed = false;
-    bool silent = false;
-    bool prepared = false;
+    RelaxedAtomic<OscBase*> currentOsc { nullptr };
+    RelaxedAtomic<FilterBase*> currentFilter { nullptr };
+    RelaxedAtomic<int> filterType { FilterTypeLadder };
+    RelaxedAtomic<bool> filterBypassed { false };
+    RelaxedAtomic<bool> silent { false };
+    RelaxedAtomic<bool> prepared { false };
     PendingChanges pending;
 
     juce::dsp::AudioBlock<float> workBlock() noexcept;
@@ -231,16 +232,17 @@ private:
     std::array<float, 4> quaternionSnapshot {};
     bool snapshotPending = false;
 
-    float currentFrequency = 440.0f;
+    RelaxedAtomic<float> currentFrequency { 440.0f };
     std::atomic<float> glideTimeBase { 0.0f };
-    float glideTime = 0.0f;
-    float noteBend = 0.0f;
+    RelaxedAtomic<float> glideTime { 0.0f };
+    RelaxedAtomic<float> noteBend { 0.0f };
     LinearRamp glideRamp { 440.0f };
+    RelaxedAtomic<bool> gliding { false };
     bool firstNote = true;
     int glideTarget = -1;
     int octaveTarget = -1;
     std::atomic<int> octaveBase { 0 };
-    float octave = 0.0f;
+    RelaxedAtomic<float> octave { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEKVoice)
 };

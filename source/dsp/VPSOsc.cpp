@@ -702,6 +702,28 @@ void VPSOsc::renderBlock (const StereoOutput& out, bool antiAliased) noexcept
     }
 }
 
+void VPSOsc::advanceBypassedBlock (int numSamples) noexcept
+{
+    // A silent voice's oscillator keeps moving. While no smoother moves, every sample adds the same
+    // increments, so the phases leap the whole block at once (the same phases up to rounding).
+    if (spreadRamp.isSmoothing() || intensityRamp.isSmoothing() || sizeRamp.isSmoothing()
+        || frequencyRamp.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            advanceBypassed();
+        return;
+    }
+
+    modulator.skip (numSamples);
+
+    for (size_t k = 0; k < numSubVoices; ++k)
+    {
+        const auto moved = static_cast<double> (phases[k]) + static_cast<double> (numSamples) * bypassIncrements[k];
+        const auto wrapped = static_cast<float> (moved - std::floor (moved));
+        phases[k] = wrapped < 1.0f ? wrapped : 0.0f;
+    }
+}
+
 void VPSOsc::advanceBypassed() noexcept
 {
     modulator.oscillate();
@@ -746,8 +768,7 @@ void VPSOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
         out.clear();
 
         modulator.startBlock();
-        for (int i = 0; i < out.numSamples; ++i)
-            advanceBypassed();
+        advanceBypassedBlock (out.numSamples);
         modulator.endBlock();
         return;
     }

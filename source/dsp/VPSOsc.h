@@ -157,6 +157,7 @@ private:
     void loadIncrementLanes() noexcept;
     void loadGainLanes() noexcept;
     void advanceBypassed() noexcept;
+    void advanceBypassedBlock (int numSamples) noexcept;
 
     LissajouOsc modulator;
 

@@ -231,14 +231,10 @@ void VEKAudioProcessor::createEditorContext()
 void VEKAudioProcessor::focusFirstVoice()
 {
     // Switching voices on moves the display focus to the voice switched; a sound that switches on
-    // several voices would leave the editor showing the last of them instead of the first.
-    const juce::ScopedLock lock (synth.getVoicesLock());
-    for (int index = 0; index < synth.getNumVoices(); ++index)
-        if (auto* voice = synth.getVoice (index))
-            if (auto* oscillator = voice->getCurrentOsc())
-                oscillator->setFocus (index == 0);
-
-    sharedData.focusedVoice.store (0, std::memory_order_release);
+    // several voices would leave the editor showing the last of them instead of the first. No block
+    // renders yet, so the synthesiser carries out what the construction asked of it here.
+    synth.requestVoiceFocus (0);
+    synth.applyPendingCommands();
 }
 
 // ---- Host answers ---------------------------------------------------------------------------------------------

@@ -11,8 +11,12 @@ ProcessorAudioCommands::ProcessorAudioCommands (VEKSynth& synthesiser, SharedDat
 
 void ProcessorAudioCommands::requestFocusedVoice (int voice)
 {
-    if (voice >= 0 && voice < SharedDataObject::numVoices)
-        shared.focusedVoice.store (voice, std::memory_order_release);
+    if (voice < 0 || voice >= SharedDataObject::numVoices)
+        return;
+
+    // The display follows at once; the oscillators' focus flags change on the audio thread at the next block.
+    shared.focusedVoice.store (voice, std::memory_order_release);
+    synth.requestVoiceFocus (voice);
 }
 
 void ProcessorAudioCommands::requestTrueMpeMode (bool shouldBeTrueMpe) { synth.setTrueMpeMode (shouldBeTrueMpe); }

@@ -67,8 +67,26 @@ bool isAllowed (const void* object)
     return list != nullptr && std::binary_search (list->begin(), list->end(), object);
 }
 
+// Watched locks: acquisitions by any thread but their owner are counted. Lists are kept like the
+// allowed ones.
+std::atomic<const std::vector<const void*>*> watched { nullptr };
+std::vector<std::unique_ptr<const std::vector<const void*>>> watchedLists;
+std::atomic<int> foreign { 0 };
+thread_local bool ownsWatched = false;
+
+void noteForeign (const void* object)
+{
+    if (ownsWatched)
+        return;
+    const auto* list = watched.load (std::memory_order_acquire);
+    if (list != nullptr && std::binary_search (list->begin(), list->end(), object))
+        foreign.fetch_add (1, std::memory_order_relaxed);
+}
+
 void note (const void* object, Kind kind)
 {
+    noteForeign (object);
+
     if (recording && numRecorded < maxRecorded
         && std::find (recorded.begin(), recorded.begin() + (std::ptrdiff_t) numRecorded, object)
                == recorded.begin() + (std::ptrdiff_t) numRecorded)
@@ -210,6 +228,19 @@ void allow (const std::vector<const void*>& lockObjects)
     allowed.store (sorted.get(), std::memory_order_release);
     allowedLists.push_back (std::move (sorted));
 }
+
+void watch (const std::vector<const void*>& lockObjects)
+{
+    auto sorted = std::make_unique<std::vector<const void*>> (lockObjects);
+    std::sort (sorted->begin(), sorted->end());
+    foreign.store (0);
+    watched.store (sorted.get(), std::memory_order_release);
+    watchedLists.push_back (std::move (sorted));
+}
+
+void ownWatchedLocks (bool owns) { ownsWatched = owns; }
+
+int foreignAcquisitions() { return foreign.load(); }
 
 std::vector<const void*> locksTakenBy (const std::function<void()>& action)
 {

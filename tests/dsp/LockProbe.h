@@ -19,6 +19,14 @@ int end();
 // because other threads hold them only for a few instructions. Waits are always counted.
 void allow (const std::vector<const void*>& lockObjects);
 
+// Watches lock objects that one thread (the owner) may take without waiting only as long as no other
+// thread ever takes them: from the call on, every acquisition of them by a thread that is not their
+// owner is counted, wherever a probe is open or not. Replaces the previous watch and its count.
+void watch (const std::vector<const void*>& lockObjects);
+// Makes the calling thread the owner of the watched locks (or no longer one).
+void ownWatchedLocks (bool owns = true);
+int foreignAcquisitions();
+
 // The addresses of the lock objects (pthread_mutex_t, pthread_rwlock_t, ...) that `action` acquires,
 // run on the calling thread, so that a test can name a lock it cannot reach otherwise.
 std::vector<const void*> locksTakenBy (const std::function<void()>& action);

@@ -205,8 +205,13 @@ TEST (VEKSynthVoiceSwitches, StopTheVoiceAndMoveTheDisplayFocus)
     EXPECT_TRUE (rig.voice (2).getCurrentOsc()->hasFocus());
     EXPECT_EQ (rig.shared.focusedVoice.load(), 2);
 
-    // Switching off the focused voice hands the focus to the most recently started enabled voice.
+    // Switches reach the voices at the start of the next block.
     rig.set (VOICES_ENABLED + "2", 0.0f);
+    EXPECT_TRUE (rig.voice (2).holdsValidNote());
+    EXPECT_TRUE (rig.voice (2).getCurrentOsc()->hasFocus());
+
+    // Switching off the focused voice hands the focus to the most recently started enabled voice.
+    play.play ({});
     EXPECT_FALSE (rig.voice (2).holdsValidNote());
     EXPECT_FALSE (rig.voice (2).getCurrentOsc()->hasFocus());
     EXPECT_TRUE (rig.voice (1).getCurrentOsc()->hasFocus());
@@ -214,15 +219,18 @@ TEST (VEKSynthVoiceSwitches, StopTheVoiceAndMoveTheDisplayFocus)
 
     // Switching a voice on gives it the focus.
     rig.set (VOICES_ENABLED + "5", 1.0f);
+    play.play ({});
     for (int v = 0; v < SynthTestRig::numVoices; ++v)
         EXPECT_EQ (rig.voice (v).getCurrentOsc()->hasFocus(), v == 5) << "voice " << v;
     EXPECT_EQ (rig.shared.focusedVoice.load(), 5);
 
     // Any switch change stops the voice's note at once; indexes outside the list change nothing.
     synth.parameterChanged (VOICES_ENABLED + "0", 1.0f);
+    play.play ({});
     EXPECT_FALSE (rig.voice (0).holdsValidNote());
     synth.parameterChanged (VOICES_ENABLED + "12", 0.0f);
     synth.parameterChanged (VOICES_ENABLED + "-1", 0.0f);
+    play.play ({});
     EXPECT_TRUE (rig.voice (1).holdsValidNote());
     EXPECT_TRUE (rig.voice (1).enabled.load());
 
@@ -375,6 +383,10 @@ TEST (VEKSynthModes, ASwitchStopsEveryVoiceAndSetsUpTheInstrument)
 
     play.play ({ noteOn (60), noteOn (64) });
     synth.setTrueMpeMode (true);
+    EXPECT_FALSE (synth.isTrueMpeMode()) << "the switch waits for the next block";
+    EXPECT_EQ (play.activeVoices(), 2);
+    synth.applyPendingCommands();
+    EXPECT_TRUE (synth.isTrueMpeMode());
     EXPECT_EQ (play.activeVoices(), 0) << "a mode switch stops every voice at once";
     EXPECT_EQ (instrument.getNumPlayingNotes(), 0);
     const auto lower = instrument.getZoneLayout().getLowerZone();
@@ -386,10 +398,12 @@ TEST (VEKSynthModes, ASwitchStopsEveryVoiceAndSetsUpTheInstrument)
     // Asking for the mode already in force changes nothing.
     play.play ({ noteOn (60, 2) });
     synth.setTrueMpeMode (true);
+    synth.applyPendingCommands();
     EXPECT_EQ (play.activeVoices(), 1);
 
     settings.classicRange (5);
     synth.setTrueMpeMode (false);
+    synth.applyPendingCommands();
     EXPECT_EQ (play.activeVoices(), 0);
     EXPECT_TRUE (instrument.isLegacyModeEnabled());
     EXPECT_EQ (instrument.getLegacyModePitchbendRange(), 5);
@@ -662,7 +676,7 @@ TEST (VEKSynthThreads, SwitchesFromTheMessageThreadWhileTheAudioThreadPlaysNeith
                 play.rig.set (OSC_TYPE, (float) random.nextInt (2));
                 break;
             default:
-                play.rig.synth.turnOffAllVoices (random.nextBool());
+                play.rig.synth.requestAllVoicesOff (random.nextBool());
                 break;
         }
         std::this_thread::sleep_for (std::chrono::microseconds (500));
@@ -676,4 +690,86 @@ TEST (VEKSynthThreads, SwitchesFromTheMessageThreadWhileTheAudioThreadPlaysNeith
     }
 
     EXPECT_TRUE (finite.load());
+}
+
+TEST (VEKSynthThreads, RequestsFromManyThreadsAndAFullQueueAllReachTheVoices)
+{
+    synthtest::ScopedPlaySettings settings;
+    PlayRig play (8);
+    auto& synth = play.rig.synth;
+
+    // Each producer thread owns two voices and leaves each in a known last state; the audio thread
+    // renders meanwhile and asks for a focus change of its own now and then.
+    std::atomic<bool> stop { false };
+    auto audio = std::async (std::launch::async,
+                             [&]
+                             {
+                                 juce::AudioBuffer<float> buffer (2, blockSize);
+                                 for (int block = 0; !stop.load(); ++block)
+                                 {
+                                     if (block % 5 == 0)
+                                         synth.requestVoiceFocus (block % 8);
+                                     play.rig.render (buffer, {});
+                                 }
+                             });
+
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t)
+        producers.emplace_back (
+            [&synth, t]
+            {
+                for (int i = 0; i < 500; ++i)
+                {
+                    synth.parameterChanged (VOICES_ENABLED + juce::String (2 * t), (i % 2) == 0 ? 1.0f : 0.0f);
+                    synth.parameterChanged (VOICES_ENABLED + juce::String (2 * t + 1), (i % 3) != 0 ? 1.0f : 0.0f);
+                    if (i % 50 == 0)
+                        std::this_thread::sleep_for (std::chrono::microseconds (100));
+                }
+            });
+    for (auto& producer : producers)
+        producer.join();
+    stop = true;
+    audio.get();
+
+    play.play ({});
+    for (int v = 0; v < SynthTestRig::numVoices; ++v)
+        EXPECT_EQ (play.rig.voice (v).enabled.load(), v % 2 == 1) << "voice " << v;
+
+    // With no block rendered, far more requests than the queue holds: the next block still ends in
+    // the state asked for last.
+    for (int i = 0; i < 3 * 256; ++i)
+        synth.parameterChanged (VOICES_ENABLED + juce::String (i % 8), (i / 8) % 2 == 1 ? 1.0f : 0.0f);
+    synth.setTrueMpeMode (true);
+    play.play ({});
+    for (int v = 0; v < SynthTestRig::numVoices; ++v)
+        EXPECT_TRUE (play.rig.voice (v).enabled.load()) << "voice " << v;
+    EXPECT_TRUE (synth.isTrueMpeMode());
+}
+
+TEST (VEKSynthThreads, TheEditorReadsVoiceInformationAsACopy)
+{
+    synthtest::ScopedPlaySettings settings;
+    PlayRig play (3);
+
+    play.play ({ noteOn (60) });
+    play.play ({ noteOn (64) });
+    play.play ({ noteOff (60) });
+
+    const auto snapshot = play.rig.synth.getVoiceInfoSnapshot();
+    ASSERT_EQ (snapshot.numRows, SynthTestRig::numVoices);
+    for (int v = 0; v < SynthTestRig::numVoices; ++v)
+    {
+        const auto& row = snapshot.rows[(size_t) v];
+        auto& voice = play.rig.voice (v);
+        EXPECT_EQ (row.index, v);
+        EXPECT_EQ (row.enabled, v < 3);
+        EXPECT_EQ (row.active, voice.isActive());
+        EXPECT_EQ (row.note, voice.holdsValidNote() ? voice.getCurrentlyPlayingNote().initialNote : -1);
+        EXPECT_EQ (row.noteStartTime, voice.noteOnTime);
+    }
+
+    // The copy stays as it was while the voices move on.
+    play.play ({ noteOn (67) });
+    EXPECT_EQ (snapshot.rows[2].note, -1);
+    EXPECT_EQ (play.rig.synth.getVoiceInfoSnapshot().rows[2].note, 67);
 }

@@ -320,11 +320,49 @@ TEST (VEKVoiceRender, ADisabledVoiceIsSilentButItsModulatorsRun)
     EXPECT_GT (voice.mpeModulator->getEnvelopeValue(), 0.9f);
 
     rig.set (VOICES_ENABLED + "0", 0.0f);
+    rig.synth.applyPendingCommands(); // what the next block does first
     EXPECT_FALSE (voice.holdsValidNote()) << "switching a voice off stops its note at once";
 
     const auto audio = rig.renderStretch (4800, blockSize);
     EXPECT_EQ (synthtest::peak (audio), 0.0f);
     EXPECT_EQ (voice.mpeModulator->getEnvelopeValue(), 0.0f) << "the gate envelope released while switched off";
+}
+
+TEST (VEKVoiceRender, EveryVoiceRunsItsModulatorsThroughSilenceEnabledOrNot)
+{
+    // Three voices on, five off, none holding a note, none shown by the editor but voice 0: a
+    // free-running LFO must move on in all of them alike, or the next note on a resting voice would
+    // start from a frozen phase.
+    for (const int focused : { 0, 5 })
+    {
+        SCOPED_TRACE ("focused voice " + std::to_string (focused));
+        SynthTestRig rig;
+        rig.prepare (rate, blockSize);
+        rig.enableVoices (3);
+        rig.set (LFO1_TEMPO_SYNC, 0.0f);
+        rig.set (LFO1_KEYBOARD_ENABLED, 0.0f);
+        constexpr float lfoHz = 1.5f;
+        rig.set (LFO1_RATE, lfoHz);
+        rig.shared.focusedVoice.store (focused);
+        rig.renderStretch (blockSize, blockSize);
+
+        std::vector<float> before;
+        for (int v = 0; v < SynthTestRig::numVoices; ++v)
+        {
+            ASSERT_NE (rig.voice (v).lfo1, nullptr);
+            before.push_back (rig.voice (v).lfo1->getPhase());
+        }
+
+        rig.renderStretch ((int) (0.25 * rate), blockSize);
+
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        const auto expected = std::fmod (twoPi * lfoHz * 0.25, twoPi);
+        for (int v = 0; v < SynthTestRig::numVoices; ++v)
+        {
+            const auto moved = std::fmod ((double) rig.voice (v).lfo1->getPhase() - before[(size_t) v] + twoPi, twoPi);
+            EXPECT_NEAR (moved, expected, 0.01) << "voice " << v << (v < 3 ? " (on)" : " (off)");
+        }
+    }
 }
 
 TEST (VEKVoiceState, SaveQuaternionStateWritesTheCapturedOrElseTheLiveQuaternion)

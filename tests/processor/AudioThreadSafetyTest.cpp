@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Renders fixed patches the way a host drives the plug-in, with the audio on its own thread while the
-// message thread automates parameters and edits the modulation routing, and counts on the audio
-// thread every heap allocation and every blocking lock acquisition after the first block.
+// message thread automates parameters and edits the modulation routing and an editor thread reads
+// the display data and switches voices, modes and the display focus, and counts on the audio thread
+// every heap allocation and every blocking lock acquisition after the first block.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -155,19 +158,93 @@ void fillBlockMidi (juce::MidiBuffer& midi, int block, bool mpe)
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 250);
 }
 
-// The synthesiser's note-state and voice locks and the MPE instrument's lock. The audio thread takes
-// them for every block by design: the editor's mode switch and the parameter callbacks hold them
-// only for a few instructions, never across anything slow, so the audio thread never waits long.
-std::vector<const void*> synthesiserLocks (VEKAudioProcessor& processor)
+// JUCE's MPE instrument takes its own lock in every call, so the audio thread takes it for each
+// MIDI event; nothing of ours can avoid that short of replacing the instrument. It never waits on it
+// as long as no other thread takes it, which the test checks (the synthesiser carries every request
+// from another thread to the audio thread).
+std::vector<const void*> mpeInstrumentLock (VEKAudioProcessor& processor)
 {
-    auto& synth = processor.synth;
-    auto locks = lockprobe::locksTakenBy ([&] { synth.getNumVoices(); });
-    for (auto* lock : lockprobe::locksTakenBy ([&] { synth.setTrueMpeMode (synth.isTrueMpeMode()); }))
-        locks.push_back (lock);
-    for (auto* lock : lockprobe::locksTakenBy ([&] { processor.mpeInstrument.releaseAllNotes(); }))
-        locks.push_back (lock);
-    return locks;
+    return lockprobe::locksTakenBy ([&] { processor.mpeInstrument.releaseAllNotes(); });
 }
+
+// The editor's side while audio runs: reads everything the synthesiser and the voices show it, and
+// switches voices, the MPE mode and the display focus, as fast as it can.
+class EditorHammer
+{
+public:
+    explicit EditorHammer (VEKAudioProcessor& processorToUse)
+        : processor (processorToUse)
+        , thread ([this] { run(); })
+    {
+    }
+
+    ~EditorHammer()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    int rounds() const { return numRounds.load(); }
+
+private:
+    void run()
+    {
+        juce::Random random (23);
+        auto& synth = processor.synth;
+        while (!stop.load())
+        {
+            readDisplays();
+
+            const auto voice = random.nextInt (synth.getNumVoices());
+            switch (numRounds.load() % 8)
+            {
+                case 0:
+                    synth.setTrueMpeMode (random.nextBool());
+                    break;
+                case 1:
+                case 2:
+                    synth.requestVoiceFocus (voice);
+                    break;
+                case 3:
+                    if (auto* parameter = processor.parameters.getParameter (VOICES_ENABLED + juce::String (voice)))
+                        parameter->setValueNotifyingHost (random.nextBool() ? 1.0f : 0.0f);
+                    break;
+                default:
+                    break;
+            }
+            numRounds.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    }
+
+    void readDisplays()
+    {
+        auto& synth = processor.synth;
+        float sum = synth.getChannelPressure() + synth.getModWheel() + synth.getChannelPitchBend();
+        const auto snapshot = synth.getVoiceInfoSnapshot();
+        for (int row = 0; row < snapshot.numRows; ++row)
+            sum += (float) snapshot.rows[(size_t) row].note;
+
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+        {
+            const auto* voice = synth.getVoice (v);
+            sum += voice->getCurrentFrequency() + voice->getOctave() + voice->getNoteBend() + voice->getGlideTime();
+            sum += (voice->isSilent() ? 1.0f : 0.0f) + (voice->isGliding() ? 1.0f : 0.0f)
+                   + (voice->isFilterBypassed() ? 1.0f : 0.0f) + (float) voice->getFilterType();
+            sum += voice->getCurrentOsc()->hasFocus() ? 1.0f : 0.0f;
+            sum += voice->getCurrentFilter() != nullptr ? 1.0f : 0.0f;
+            sum += processor.sharedData.voiceActive[(size_t) v].load() ? 1.0f : 0.0f;
+        }
+        sum += (float) processor.sharedData.focusedVoice.load();
+        sink.store (sum, std::memory_order_relaxed);
+    }
+
+    VEKAudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<int> numRounds { 0 };
+    std::atomic<float> sink { 0.0f };
+    std::thread thread;
+};
 
 // JUCE's own listener locks of each parameter and of its parameter-state entry, which it takes to
 // announce a value change. A VST3 host delivers automation on the audio thread, so the announcement
@@ -277,8 +354,11 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
         PlayingHead head;
         processor->setPlayHead (&head);
 
-        auto allowed = synthesiserLocks (*processor);
-        ASSERT_EQ (allowed.size(), 3u);
+        // No lock of the synthesiser is allowed: the MPE instrument's is, as long as only the audio
+        // thread takes it.
+        auto allowed = mpeInstrumentLock (*processor);
+        ASSERT_EQ (allowed.size(), 1u);
+        lockprobe::watch (allowed);
         for (auto* lock : parameterListenerLocks (*processor))
             allowed.push_back (lock);
         lockprobe::allow (allowed);
@@ -292,10 +372,15 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
             std::async (std::launch::async,
                         [&]
                         {
+                            lockprobe::ownWatchedLocks();
                             juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
                             processor->processBlock (buffer, firstNotes);
-                            return renderCounted (*processor, head, patch);
+                            auto result = renderCounted (*processor, head, patch);
+                            lockprobe::ownWatchedLocks (false);
+                            return result;
                         });
+        std::optional<EditorHammer> editor;
+        editor.emplace (*processor);
 
         // The message thread automates meanwhile, as a host or the editor does.
         const auto parameters = automatedParameters (*processor, patch.automateTypes);
@@ -316,8 +401,15 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
         }
 
         const auto findings = audio.get();
+        const auto editorRounds = editor->rounds();
+        editor.reset();
+        const auto foreignMpeLocks = lockprobe::foreignAcquisitions();
+        lockprobe::watch ({});
         lockprobe::allow ({});
         processor->setPlayHead (nullptr);
+
+        EXPECT_GT (editorRounds, 10) << "the editor thread ran alongside the audio";
+        EXPECT_EQ (foreignMpeLocks, 0) << "another thread took the MPE instrument's lock while audio ran";
 
         EXPECT_EQ (findings.allocations, 0) << findings.firstAllocation;
         EXPECT_EQ (findings.locks, 0) << findings.firstLock;
@@ -347,6 +439,17 @@ TEST (AudioThreadSafety, ProbesSeeWhatTheyCount)
     EXPECT_EQ (lockprobe::end(), 0) << lockprobe::firstLockDescription();
     lockprobe::allow ({});
 
+    // A watched lock counts the acquisitions of every thread but its owner.
+    lockprobe::watch (lockprobe::locksTakenBy ([&] { const juce::ScopedLock held (section); }));
+    lockprobe::ownWatchedLocks();
+    {
+        const juce::ScopedLock held (section);
+    }
+    std::thread ([&] { const juce::ScopedLock held (section); }).join();
+    lockprobe::ownWatchedLocks (false);
+    EXPECT_EQ (lockprobe::foreignAcquisitions(), 1);
+    lockprobe::watch ({});
+
     allocationprobe::begin();
     void* raw = std::malloc (16);
     auto* aligned = new (std::align_val_t (64)) float[4];
@@ -354,7 +457,7 @@ TEST (AudioThreadSafety, ProbesSeeWhatTheyCount)
     const auto allocations = allocationprobe::end();
     std::free (raw);
     ::operator delete[] (aligned, std::align_val_t (64));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     EXPECT_EQ (allocations, 1); // the sanitizer owns malloc
 #else
     EXPECT_EQ (allocations, 2);
