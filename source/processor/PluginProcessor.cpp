@@ -8,6 +8,7 @@
 #include "parameters/LockableParameters.h"
 #include "parameters/ParameterConstants.h"
 #include "parameters/VEKParameters.h"
+#include "processor/HostCallGuard.h"
 #include "services/VEKSingleton.h"
 #include "services/version/VersionChecker.h"
 
@@ -308,6 +309,8 @@ int VEKAudioProcessor::getNumPrograms()
 {
     if (presetManager == nullptr)
         return 1;
+
+    const HostCallGuard serialisedWithMessageThread;
     return (int) currentProgramList().size();
 }
 
@@ -319,6 +322,7 @@ const juce::String VEKAudioProcessor::getProgramName (int index)
     if (presetManager == nullptr)
         return "Default";
 
+    const HostCallGuard serialisedWithMessageThread;
     const auto& programs = currentProgramList();
     if (index < 0 || index >= (int) programs.size())
         return {};

@@ -3,6 +3,7 @@
 #include "modulation/ModulationUIManager.h"
 #include "parameters/LockableParameters.h"
 #include "parameters/VEKParameters.h"
+#include "processor/HostCallGuard.h"
 #include "services/SafeParsing.h"
 #include "services/VEKSingleton.h"
 #include "services/version/VersionInfo.h"
@@ -98,6 +99,8 @@ float GetValueTreeVal (juce::ValueTree tree, juce::String identifier, float defa
 
 void VEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCallGuard serialisedWithMessageThread;
+
     auto state = parameters.copyState();
     const auto staleModulation = state.getChildWithName (modulationType);
     if (staleModulation.isValid())
@@ -163,6 +166,8 @@ void VEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = parseStateBlock (data, sizeInBytes);
     if (xml == nullptr)
         return;
+
+    const HostCallGuard serialisedWithMessageThread;
 
     auto restored = juce::ValueTree::fromXml (*xml);
     if (restored.isValid())
