@@ -169,6 +169,11 @@ void VEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const HostCallGuard serialisedWithMessageThread;
 
+    // A block of another kind would replace the parameter tree with a tree of another type: every
+    // parameter would reset, and every preset saved from then on would be unreadable.
+    if (xml->getTagName() != parameters.state.getType().toString())
+        return;
+
     auto restored = juce::ValueTree::fromXml (*xml);
     if (restored.isValid())
         restoreState (*xml, restored);

@@ -258,6 +258,14 @@ TEST_F (StateFixture, BrokenBlocksChangeNothing)
         block.append ("", 1);
         return block;
     };
+    // A whole state of this processor under another root: taken, it would change the tree's type.
+    const auto foreignRoot = [&good] (const juce::String& tag)
+    {
+        auto xml = xmlOf (good);
+        xml->setTagName (tag);
+        xml->setAttribute ("presetName", "Foreign");
+        return xml->toString (juce::XmlElement::TextFormat().singleLine());
+    };
     juce::MemoryBlock wrongMagic (good);
     static_cast<char*> (wrongMagic.getData())[3] = '?';
     juce::MemoryBlock noise (4096);
@@ -280,14 +288,23 @@ TEST_F (StateFixture, BrokenBlocksChangeNothing)
         { "unterminated element", withText ("<PARAMETERS><PARAM id=\"OUT_DRIVE\" value=\"1\">") },
         { "nesting too deep to read", withText (juce::String ("<a>").repeatedString ("<a>", 20000)) },
         { "random bytes", noise },
+        { "a preset instead of a state", withText (foreignRoot ("PRESET")) },
+        { "a root of another name", withText (foreignRoot ("SOMETHING_ELSE")) },
+        { "the root's name in other letter case", withText (foreignRoot ("parameters")) },
     };
 
+    const auto log = VEKSingleton::getLogsFolder().getChildFile ("LoadingLog.txt");
+    const auto presetName = processor.parameters.state.getProperty ("presetName");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const auto logBefore = log.loadFileAsString();
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (parameterValues (processor), before);
         EXPECT_TRUE (processor.undoManager->canUndo()) << "the undo history survives a block that is not read";
+        EXPECT_EQ (processor.parameters.state.getType().toString(), "PARAMETERS");
+        EXPECT_EQ (processor.parameters.state.getProperty ("presetName"), presetName);
+        EXPECT_EQ (log.loadFileAsString(), logBefore) << "nothing is logged as restored";
     }
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (parameterValues (processor), before);
@@ -476,4 +493,25 @@ TEST (PluginProcessorHost, BypassedBlocksAreSilent)
     processor.processBlockBypassed (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
     EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST_F (StateFixture, AfterABlockWithAForeignRootAPresetSavedLoadsBack)
+{
+    randomiseParameters (processor, 13);
+    auto foreign = xmlOf (saveState (processor));
+    foreign->setTagName ("PRESET");
+    foreign->setAttribute ("presetName", "Foreign");
+    restore (processor, blockOf (*foreign));
+    ASSERT_EQ (processor.parameters.state.getType().toString(), "PARAMETERS");
+
+    const auto file = PresetManager::defaultDirectoryUser().getChildFile ("After Foreign.noodle");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_NE (processor.presetManager->savePresetToPath ("After Foreign", file.getFullPathName(), true), nullptr);
+    const auto saved = parameterValues (processor);
+
+    VEKAudioProcessor other;
+    EXPECT_TRUE (other.presetManager->loadPresetFile (file));
+    EXPECT_EQ (other.parameters.state.getProperty ("presetName").toString(), "After Foreign");
+    EXPECT_EQ (parameterValues (other), saved);
+    file.deleteFile();
 }
