@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "modulation/ModulationUIManager.h"
+#include "parameters/FiniteParameterValues.h"
 #include "parameters/LockableParameters.h"
 #include "parameters/VEKParameters.h"
 #include "processor/HostCallGuard.h"
@@ -205,11 +206,16 @@ void VEKAudioProcessor::restoreState (const juce::XmlElement& received, juce::Va
     if (presetManager != nullptr)
         presetManager->currentPresetPath = presetPath;
 
+    // Neither the parameters nor the host may ever see a value that is not a number.
+    finitevalues::replaceNonFiniteValues (restored, parameters);
     parameters.replaceState (restored);
     PresetManager::UpdateTree (parameters.state);
 
     if (quaternions.isValid())
+    {
+        finitevalues::replaceNonFiniteValues (quaternions, parameters);
         restoreQuaternions (quaternions);
+    }
 
     restoreModulationFromState (modulation);
 
