@@ -2,7 +2,9 @@
 
 #include "parameters/ParameterConstants.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 OutStage::OutStage()
     : state (new juce::dsp::ProcessorState())
@@ -35,6 +37,19 @@ float OutStage::logCosh (float x) noexcept
     return a - ln2 + std::log1p (std::exp (-2.0f * a));
 }
 
+// A bit test rather than std::isfinite, so that no floating-point optimisation setting can drop it.
+// Branch-free, so that the compiler vectorises the loop.
+void OutStage::replaceNonFinite (float* samples, int numSamples) noexcept
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto bits = std::bit_cast<std::uint32_t> (samples[i]);
+        samples[i] = (bits & exponentBits) == exponentBits ? 0.0f : samples[i];
+    }
+}
+
 void OutStage::softClipChannel (float* samples, int numSamples, SoftClipState& s) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -56,13 +71,23 @@ void OutStage::process (juce::AudioBuffer<float>& buffer, int startSample, int n
 {
     const auto channels = juce::jmin (buffer.getNumChannels(), (int) channelStates.size());
 
+    // Whatever went wrong upstream, a NaN or an infinity must neither reach the host nor settle in the
+    // clip's memory, where it would poison every later sample of the channel.
     if (isSoftClipOn() && numSamples > 0)
         for (int c = 0; c < channels; ++c)
-            softClipChannel (buffer.getWritePointer (c, startSample), numSamples, channelStates[(size_t) c]);
+        {
+            auto* samples = buffer.getWritePointer (c, startSample);
+            replaceNonFinite (samples, numSamples);
+            softClipChannel (samples, numSamples, channelStates[(size_t) c]);
+        }
 
     const auto levelDb = getMainLevelDb();
     const auto gain = levelDb > -100.0f ? std::pow (10.0f, levelDb * 0.05f) : 0.0f;
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, startSample), gain, numSamples);
+    {
+        auto* samples = buffer.getWritePointer (c, startSample);
+        juce::FloatVectorOperations::multiply (samples, gain, numSamples);
+        replaceNonFinite (samples, numSamples);
+    }
 }

@@ -37,6 +37,8 @@ public:
 
 private:
     void softClipChannel (float* samples, int numSamples, SoftClipState& state) noexcept;
+    // NaN and infinities become silence.
+    static void replaceNonFinite (float* samples, int numSamples) noexcept;
 
     juce::dsp::ProcessorState::Ptr state;
     std::vector<SoftClipState> channelStates;

@@ -1,5 +1,7 @@
 #include "parameters/LockableParameters.h"
 
+#include "parameters/FiniteParameterValues.h"
+
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -117,9 +119,10 @@ LockableFloatParameter::LockableFloatParameter (const juce::ParameterID& paramet
 
 float LockableFloatParameter::getValue() const { return convertTo0to1 (value); }
 
+// A value that is not a number gives the default: a range clamp lets NaN through.
 void LockableFloatParameter::setValue (float newValue)
 {
-    value = convertFrom0to1 (newValue);
+    value = convertFrom0to1 (finitevalues::finiteOr (newValue, getDefaultValue()));
     valueChanged (value);
 }
 
@@ -133,9 +136,11 @@ juce::String LockableFloatParameter::getText (float normalisedValue, int maximum
     return stringFromValueFunction (convertFrom0to1 (normalisedValue), maximumLength);
 }
 
+// "nan" and "inf" read as numbers; they give the default rather than a value no range can hold.
 float LockableFloatParameter::getValueForText (const juce::String& text) const
 {
-    return convertTo0to1 (valueFromStringFunction (text));
+    const auto plain = valueFromStringFunction (text);
+    return std::isfinite (plain) ? convertTo0to1 (plain) : getDefaultValue();
 }
 
 void LockableFloatParameter::valueChanged (float) {}
@@ -166,7 +171,7 @@ float LockableAudioParameterChoice::getValue() const { return convertTo0to1 (val
 
 void LockableAudioParameterChoice::setValue (float newValue)
 {
-    value = convertFrom0to1 (newValue);
+    value = convertFrom0to1 (finitevalues::finiteOr (newValue, getDefaultValue()));
     valueChanged (getIndex());
 }
 
@@ -210,8 +215,9 @@ float LockableAudioParameterBool::getValue() const { return value; }
 
 void LockableAudioParameterBool::setValue (float newValue)
 {
-    value = newValue;
-    valueChanged (newValue >= 0.5f);
+    const auto finiteValue = finitevalues::finiteOr (newValue, getDefaultValue());
+    value = finiteValue;
+    valueChanged (finiteValue >= 0.5f);
 }
 
 float LockableAudioParameterBool::getDefaultValue() const { return valueDefault; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/FiniteParameterValues.h"
+
 #include <JuceHeader.h>
 
 // Parameters that hold internal state the host must save but must never automate (the oscillators'
@@ -7,7 +9,25 @@
 class NonAutomatableFloatParameter : public juce::AudioParameterFloat
 {
 public:
-    using juce::AudioParameterFloat::AudioParameterFloat;
+    // Text that reads as "nan" or "inf" gives the default, as it does for every other parameter.
+    NonAutomatableFloatParameter (const juce::ParameterID& parameterID,
+                                  const juce::String& parameterName,
+                                  juce::NormalisableRange<float> valueRange,
+                                  float defaultValue,
+                                  const juce::AudioParameterFloatAttributes& attributes = {})
+        : juce::AudioParameterFloat (
+            parameterID,
+            parameterName,
+            std::move (valueRange),
+            defaultValue,
+            attributes.withValueFromStringFunction (
+                [read = attributes.getValueFromStringFunction(), defaultValue] (const juce::String& text)
+                {
+                    const auto value = read != nullptr ? read (text) : text.getFloatValue();
+                    return finitevalues::finiteOr (value, defaultValue);
+                }))
+    {
+    }
 
     bool isAutomatable() const override { return false; }
 };

@@ -10,14 +10,25 @@
 
 namespace presetio
 {
-juce::ValueTree readTree (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
 {
     // Parsed from its text, so a document type declaration cannot pull in other files, and refused
     // when it is not a plain file (a pipe would block) or nests absurdly deep.
     if (!PresetTreeGuard::isRegularFile (file))
-        return {};
+        return nullptr;
 
-    const auto xml = safeparse::readXmlFile (file);
+    const auto text = file.loadFileAsString();
+    if (!isCompleteDocumentText (text))
+        return nullptr;
+
+    return safeparse::parseXml (text);
+}
+
+bool isCompleteDocumentText (const juce::String& text) { return text.trimEnd().endsWithChar ('>'); }
+
+juce::ValueTree readTree (const juce::File& file)
+{
+    const auto xml = readDocument (file);
     if (xml == nullptr)
         return {};
 

@@ -6,8 +6,16 @@
 // so every reader here answers "nothing" instead of failing.
 namespace presetio
 {
-// The tree of an XML file: invalid when the file is missing, is a folder, is empty, cannot be read or
-// does not parse.
+// The root element of a preset file: null when the file is not a plain file, is empty, cannot be read,
+// does not parse, or was cut off before its end.
+std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
+
+// Whether XML text runs to its end: the last thing in a complete document is the ">" of the root's end
+// tag (or of a comment or processing instruction after it). JUCE's reader hands back the root of a
+// document cut off inside the root's start tag, an attribute included, without reporting an error.
+bool isCompleteDocumentText (const juce::String& text);
+
+// The tree of readDocument: invalid when there is none.
 juce::ValueTree readTree (const juce::File& file);
 
 // Writes the tree as an XML document in JUCE's default text form (declaration, two-space indentation,

@@ -1,5 +1,7 @@
 #include "presets/PresetManager.h"
 
+#include "parameters/FiniteParameterValues.h"
+
 #include "presets/PresetFileIO.h"
 #include "presets/PresetIdentifiers.h"
 #include "services/VEKSingleton.h"
@@ -103,4 +105,5 @@ void PresetManager::rereadBaselineFromCurrentPreset()
 
     SetTreeFolderProperties (loadedState, file);
     UpdateTree (loadedState);
+    finitevalues::replaceNonFiniteValues (loadedState, *parameterState);
 }

@@ -6,7 +6,6 @@
 #include "presets/PresetIdentifiers.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetTreeGuard.h"
-#include "services/SafeParsing.h"
 #include "services/VEKSingleton.h"
 
 namespace
@@ -209,9 +208,9 @@ std::unique_ptr<juce::XmlElement> PresetManager::GetXmlPresetData (const juce::F
     if (!hasPresetExtension (file) || !PresetTreeGuard::isRegularFile (file))
         return nullptr;
 
-    // A file that is missing, empty or not XML is not a preset the browser can offer. It is parsed
-    // from its text so that a document type declaration cannot make the parser read other files.
-    const auto document = safeparse::readXmlFile (file);
+    // A file that is missing, empty, not XML or cut off is not a preset the browser can offer: choosing
+    // it could not load anything.
+    const auto document = presetio::readDocument (file);
     if (document == nullptr)
         return nullptr;
 

@@ -2,6 +2,7 @@
 // once), upgrade, keep what the user has locked, replace the parameter state and restore the modulation,
 // then take the preset as the new baseline.
 
+#include "parameters/FiniteParameterValues.h"
 #include "parameters/LockableParameters.h"
 #include "presets/PresetFileIO.h"
 #include "presets/PresetIdentifiers.h"
@@ -126,6 +127,7 @@ bool PresetManager::applyPreset (const juce::ValueTree& preset, const juce::Stri
     // Upgraded before the parameter state sees the tree: a parameter state bound to an old tree would
     // append defaults for the parameters it misses and keep them beside the upgraded entries.
     UpdateTree (newState);
+    finitevalues::replaceNonFiniteValues (newState, *parameterState);
 
     parameterState->replaceState (withLockedValuesKept (newState));
 

@@ -9,6 +9,7 @@
 #include "parameters/LockableParameters.h"
 #include "parameters/ParameterConstants.h"
 #include "parameters/VEKParameters.h"
+#include "processor/HostCallGuard.h"
 #include "processor/ProcessorAudioCommands.h"
 #include "services/VEKSingleton.h"
 #include "services/version/VersionChecker.h"
@@ -288,6 +289,8 @@ int VEKAudioProcessor::getNumPrograms()
 {
     if (presetManager == nullptr)
         return 1;
+
+    const HostCallGuard serialisedWithMessageThread;
     return (int) currentProgramList().size();
 }
 
@@ -299,6 +302,7 @@ const juce::String VEKAudioProcessor::getProgramName (int index)
     if (presetManager == nullptr)
         return "Default";
 
+    const HostCallGuard serialisedWithMessageThread;
     const auto& programs = currentProgramList();
     if (index < 0 || index >= (int) programs.size())
         return {};

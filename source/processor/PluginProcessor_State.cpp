@@ -1,8 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "modulation/ModulationUIManager.h"
+#include "parameters/FiniteParameterValues.h"
 #include "parameters/LockableParameters.h"
 #include "parameters/VEKParameters.h"
+#include "processor/HostCallGuard.h"
 #include "services/SafeParsing.h"
 #include "services/VEKSingleton.h"
 #include "services/version/VersionInfo.h"
@@ -98,6 +100,8 @@ float GetValueTreeVal (juce::ValueTree tree, juce::String identifier, float defa
 
 void VEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCallGuard serialisedWithMessageThread;
+
     auto state = parameters.copyState();
     const auto staleModulation = state.getChildWithName (modulationType);
     if (staleModulation.isValid())
@@ -164,6 +168,13 @@ void VEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    const HostCallGuard serialisedWithMessageThread;
+
+    // A block of another kind would replace the parameter tree with a tree of another type: every
+    // parameter would reset, and every preset saved from then on would be unreadable.
+    if (xml->getTagName() != parameters.state.getType().toString())
+        return;
+
     auto restored = juce::ValueTree::fromXml (*xml);
     if (restored.isValid())
         restoreState (*xml, restored);
@@ -195,11 +206,16 @@ void VEKAudioProcessor::restoreState (const juce::XmlElement& received, juce::Va
     if (presetManager != nullptr)
         presetManager->currentPresetPath = presetPath;
 
+    // Neither the parameters nor the host may ever see a value that is not a number.
+    finitevalues::replaceNonFiniteValues (restored, parameters);
     parameters.replaceState (restored);
     PresetManager::UpdateTree (parameters.state);
 
     if (quaternions.isValid())
+    {
+        finitevalues::replaceNonFiniteValues (quaternions, parameters);
         restoreQuaternions (quaternions);
+    }
 
     restoreModulationFromState (modulation);
 

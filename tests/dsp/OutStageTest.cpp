@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -105,6 +107,62 @@ TEST (OutStage, HugeInputsStayFiniteAndDoNotPoisonTheState)
     }
     EXPECT_NEAR (buffer.getSample (0, 4), std::tanh (0.25f), 1e-5f);
     EXPECT_NEAR (OutStage::logCosh (100.0f), 100.0f - std::log (2.0f), 1e-4f);
+}
+
+TEST (OutStage, NeverEmitsANonFiniteSampleWhateverReachesIt)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto huge = std::numeric_limits<float>::max();
+
+    struct Case
+    {
+        const char* what;
+        bool clip;
+        float levelDb;
+        std::vector<float> input;
+    };
+    const std::vector<Case> cases {
+        { "NaN, clip off", false, 0.0f, { 0.5f, nan, -nan, 0.5f } },
+        { "NaN, clip on", true, 0.0f, { 0.5f, nan, -nan, 0.5f } },
+        { "infinities, clip off", false, 0.0f, { inf, -inf, 0.25f, 0.25f } },
+        { "infinities, clip on", true, 0.0f, { inf, -inf, 0.25f, 0.25f } },
+        { "the largest float raised 12 dB", false, 12.0f, { huge, -huge, 0.25f, 0.25f } },
+        { "a level that is no number", false, nan, { 0.5f, 0.5f, 0.5f, 0.5f } },
+        { "an infinite level", true, inf, { 0.5f, 0.0f, -0.5f, 0.5f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto stage = makeStage (c.clip, c.levelDb, 2);
+        const auto length = (int) c.input.size();
+        juce::AudioBuffer<float> buffer (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, c.input[(size_t) i]);
+
+        // Twice, so that the second block shows what the first left in the clip's memory.
+        for (int block = 0; block < 2; ++block)
+        {
+            stage->process (buffer, 0, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << " sample " << i;
+        }
+
+        for (const auto& state : stage->getChannelStates())
+            EXPECT_TRUE (std::isfinite (state.previousInput) && std::isfinite (state.previousAntiderivative));
+    }
+
+    // What follows a bad sample plays as it would have: the clip settles on a constant input again.
+    auto stage = makeStage (true, 0.0f, 1);
+    juce::AudioBuffer<float> buffer (1, 4);
+    for (int i = 0; i < 4; ++i)
+        buffer.setSample (0, i, i == 0 ? nan : 0.25f);
+    stage->process (buffer, 0, 4);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_NEAR (buffer.getSample (0, 3), std::tanh (0.25f), 1e-5f);
 }
 
 TEST (OutStage, PreparationKeepsExistingStatesAndResizes)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -341,4 +342,41 @@ TEST (NonAutomatableParameters, ReportThemselvesNotAutomatableAndCannotBeLocked)
     const juce::AudioProcessorParameter& asBool = boolParameter;
     EXPECT_EQ (asFloat.getText (floatParameter.convertTo0to1 (12.5f), 0), "12.50");
     EXPECT_FLOAT_EQ (asBool.getDefaultValue(), 1.0f);
+}
+
+TEST (LockableParameters, ValuesThatAreNoNumbersGiveTheDefault)
+{
+    LockableFloatParameter lockableFloat (idOf ("F"), "F", { 20.0f, 20000.0f, 0.0f, 0.3f }, 1000.0f);
+    LockableAudioParameterChoice choice (idOf ("C"), "C", threeItems, 1);
+    LockableAudioParameterBool toggle (idOf ("B"), "B", true);
+    NonAutomatableFloatParameter stateValue (idOf ("Q"), "Q", { -1000.0f, 1000.0f, 0.01f }, 0.5f);
+    // Text reads as a number only for the continuous kinds; a list or a switch reads it as an item or
+    // an answer, which these texts are not.
+    const std::vector<juce::AudioProcessorParameter*> continuous { &lockableFloat, &stateValue };
+
+    for (const auto* text : { "nan", "-nan", "NaN", "inf", "-inf", "Infinity" })
+    {
+        SCOPED_TRACE (text);
+        for (auto* parameter : continuous)
+            EXPECT_FLOAT_EQ (parameter->getValueForText (text), parameter->getDefaultValue()) << parameter->getName (8);
+    }
+
+    // Huge numbers are still clamped to the range's ends.
+    EXPECT_FLOAT_EQ (lockableFloat.getValueForText ("1e30"), 1.0f);
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter&> (stateValue).getValueForText ("-1e30"), 0.0f);
+
+    for (const auto value : { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (value);
+        for (auto* parameter : { static_cast<juce::AudioProcessorParameter*> (&lockableFloat),
+                                 static_cast<juce::AudioProcessorParameter*> (&choice),
+                                 static_cast<juce::AudioProcessorParameter*> (&toggle) })
+        {
+            parameter->setValueNotifyingHost (0.25f);
+            parameter->setValueNotifyingHost (value);
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (8);
+        }
+    }
 }

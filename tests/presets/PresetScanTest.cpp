@@ -554,3 +554,50 @@ TEST_F (PresetScan, ReloadLeavesOneSetOfColumnsAndRows)
     EXPECT_EQ (manager.columnHeaders.getNumChildElements(), 16);
     EXPECT_EQ (manager.presetsData.getNumChildElements(), 2 * firstRows.size());
 }
+
+TEST_F (PresetScan, FilesCutOffBeforeTheirEndAreNotListedNorLoaded)
+{
+    struct Case
+    {
+        const char* file;
+        juce::String text;
+        bool complete;
+    };
+    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    const std::vector<Case> cases {
+        { "Whole",
+          head + "<PRESET presetName=\"Whole\" Version=\"1.2.6.4\">\r\n  <PARAMETERS/>\r\n</PRESET>\r\n",
+          true },
+        { "Trailing", head + "<PRESET presetName=\"Trailing\"><PARAMETERS/></PRESET>\n<!-- end -->\n\n", true },
+        { "Old", head + "<PARAMETERS presetName=\"Old\" Version=\"1.1.0.0\"/>", true },
+        { "CutAfterAnAttribute", head + "<PRESET presetName=\"CutAfterAnAttribute\" Version=\"1.2.6.4\" ", false },
+        { "CutInAnAttributeName", head + "<PRESET presetName=\"CutInAnAttributeName\" Vers", false },
+        { "CutInAnEntity", head + "<PRESET presetName=\"CutInAnEntity &amp", false },
+        { "CutInACharacterReference", head + "<PRESET presetName=\"CutInACharacterReference &#12", false },
+        { "CutInAValue", head + "<PRESET presetName=\"CutInAValue\" Version=\"1.2", false },
+        { "CutInAChild", head + "<PRESET presetName=\"CutInAChild\"><PARAMETERS><PARAM id=\"OUT_DRIVE\" val", false },
+        { "CutInTheEndTag", head + "<PRESET presetName=\"CutInTheEndTag\"><PARAMETERS/></PRES", false },
+        { "CutAfterAChild", head + "<PRESET presetName=\"CutAfterAChild\"><PARAMETERS/>", false },
+        { "OldCutAfterAnAttribute",
+          head + "<PARAMETERS presetName=\"OldCutAfterAnAttribute\" Version=\"1.1.0.0\"",
+          false },
+    };
+
+    const auto bank = presetsFolder().getChildFile ("Cut");
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        writeText (bank.getChildFile (juce::String (c.file) + ".noodle"), c.text);
+        if (c.complete)
+            expected.add (juce::String ("Cut/") + c.file);
+    }
+    ASSERT_TRUE (presettest::fixture ("truncated.noodle").copyFileTo (bank.getChildFile ("truncated.noodle")));
+
+    PresetRig rig;
+    EXPECT_EQ (sorted (rowsOf (*rig.manager)), sorted (expected));
+
+    for (const auto& c : cases)
+        EXPECT_EQ (rig.manager->loadPresetFile (bank.getChildFile (juce::String (c.file) + ".noodle")), c.complete)
+            << c.file;
+    EXPECT_FALSE (rig.manager->loadPresetFile (bank.getChildFile ("truncated.noodle")));
+}

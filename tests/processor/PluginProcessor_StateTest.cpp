@@ -258,6 +258,14 @@ TEST_F (StateFixture, BrokenBlocksChangeNothing)
         block.append ("", 1);
         return block;
     };
+    // A whole state of this processor under another root: taken, it would change the tree's type.
+    const auto foreignRoot = [&good] (const juce::String& tag)
+    {
+        auto xml = xmlOf (good);
+        xml->setTagName (tag);
+        xml->setAttribute ("presetName", "Foreign");
+        return xml->toString (juce::XmlElement::TextFormat().singleLine());
+    };
     juce::MemoryBlock wrongMagic (good);
     static_cast<char*> (wrongMagic.getData())[3] = '?';
     juce::MemoryBlock noise (4096);
@@ -280,14 +288,23 @@ TEST_F (StateFixture, BrokenBlocksChangeNothing)
         { "unterminated element", withText ("<PARAMETERS><PARAM id=\"OUT_DRIVE\" value=\"1\">") },
         { "nesting too deep to read", withText (juce::String ("<a>").repeatedString ("<a>", 20000)) },
         { "random bytes", noise },
+        { "a preset instead of a state", withText (foreignRoot ("PRESET")) },
+        { "a root of another name", withText (foreignRoot ("SOMETHING_ELSE")) },
+        { "the root's name in other letter case", withText (foreignRoot ("parameters")) },
     };
 
+    const auto log = VEKSingleton::getLogsFolder().getChildFile ("LoadingLog.txt");
+    const auto presetName = processor.parameters.state.getProperty ("presetName");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const auto logBefore = log.loadFileAsString();
         processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
         EXPECT_EQ (parameterValues (processor), before);
         EXPECT_TRUE (processor.undoManager->canUndo()) << "the undo history survives a block that is not read";
+        EXPECT_EQ (processor.parameters.state.getType().toString(), "PARAMETERS");
+        EXPECT_EQ (processor.parameters.state.getProperty ("presetName"), presetName);
+        EXPECT_EQ (log.loadFileAsString(), logBefore) << "nothing is logged as restored";
     }
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (parameterValues (processor), before);
@@ -476,4 +493,230 @@ TEST (PluginProcessorHost, BypassedBlocksAreSilent)
     processor.processBlockBypassed (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
     EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST_F (StateFixture, AfterABlockWithAForeignRootAPresetSavedLoadsBack)
+{
+    randomiseParameters (processor, 13);
+    auto foreign = xmlOf (saveState (processor));
+    foreign->setTagName ("PRESET");
+    foreign->setAttribute ("presetName", "Foreign");
+    restore (processor, blockOf (*foreign));
+    ASSERT_EQ (processor.parameters.state.getType().toString(), "PARAMETERS");
+
+    const auto file = PresetManager::defaultDirectoryUser().getChildFile ("After Foreign.noodle");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_NE (processor.presetManager->savePresetToPath ("After Foreign", file.getFullPathName(), true), nullptr);
+    const auto saved = parameterValues (processor);
+
+    VEKAudioProcessor other;
+    EXPECT_TRUE (other.presetManager->loadPresetFile (file));
+    EXPECT_EQ (other.parameters.state.getProperty ("presetName").toString(), "After Foreign");
+    EXPECT_EQ (parameterValues (other), saved);
+    file.deleteFile();
+}
+
+namespace
+{
+// Every number a saved state or preset carries for a parameter or a connection.
+void expectOnlyFiniteNumbers (const juce::XmlElement& element, const juce::String& where)
+{
+    for (const auto* attribute : { "value", "amount", "offset" })
+        if (element.hasAttribute (attribute))
+            EXPECT_TRUE (std::isfinite (element.getDoubleAttribute (attribute)))
+                << where << ": " << element.getTagName() << " " << element.getStringAttribute ("id") << " " << attribute
+                << "=\"" << element.getStringAttribute (attribute) << "\"";
+
+    for (const auto* child : element.getChildIterator())
+        expectOnlyFiniteNumbers (*child, where);
+}
+
+// Counts what the parameters tell their listeners, the host among them, that is not a number.
+struct NonFiniteNotifications : juce::AudioProcessorParameter::Listener
+{
+    explicit NonFiniteNotifications (VEKAudioProcessor& p)
+        : processor (p)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~NonFiniteNotifications() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int, float value) override { count += std::isfinite (value) ? 0 : 1; }
+    void parameterGestureChanged (int, bool) override {}
+
+    VEKAudioProcessor& processor;
+    int count = 0;
+};
+
+// One parameter of each kind the layout uses, the soft clip among them so that it meets whatever the
+// others let through.
+const juce::StringArray hostileTargets { LADDER_FREQ,   OUT_BALANCE,          FILTER_TYPE,       LADDER_ENABLED,
+                                         OUT_SOFT_CLIP, VOICES_ENABLED + "1", VEKSC_QUAT_L + "0" };
+
+void setHostileValues (juce::XmlElement& parameters, const juce::String& text)
+{
+    for (auto* param : parameters.getChildWithTagNameIterator ("PARAM"))
+        if (hostileTargets.contains (param->getStringAttribute ("id")))
+            param->setAttribute ("value", text);
+}
+
+void setHostileConnection (juce::XmlElement& modulation, const juce::String& text)
+{
+    auto* list = modulation.getChildByName ("MODULATION_CONNECTIONS");
+    ASSERT_NE (list, nullptr);
+    list->deleteAllChildElements();
+    list->setAttribute ("version", "1.1");
+    const auto add = [list] (const char* target, const juce::String& amount, const juce::String& offset)
+    {
+        auto* connection = list->createNewChildElement ("CONNECTION");
+        connection->setAttribute ("sourceId", "MLFO1@0#0");
+        connection->setAttribute ("targetId", target);
+        connection->setAttribute ("amount", amount);
+        connection->setAttribute ("offset", offset);
+    };
+    add ("LADDER_FREQ@0", text, "0.0");
+    add ("LADDER_RES@0", "0.25", text);
+    add ("OUT_BALANCE@0", "0.25", "0.0");
+    list->setAttribute ("numConnections", 3);
+}
+
+// Before 1.2.6.3 the output drive was stored as "OUT_LEVEL".
+void renameOutputDriveToOldName (juce::XmlElement& parameters, const juce::String& text)
+{
+    for (auto* param : parameters.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "OUT_DRIVE")
+        {
+            param->setAttribute ("id", "OUT_LEVEL");
+            param->setAttribute ("value", text);
+        }
+}
+
+void expectFiniteDrive (VEKAudioProcessor& processor, bool valueIsNoNumber)
+{
+    const auto* drive = processor.parameters.getParameter ("OUT_DRIVE");
+    EXPECT_TRUE (std::isfinite (drive->getValue()));
+    if (valueIsNoNumber)
+        EXPECT_FLOAT_EQ (drive->getValue(), drive->getDefaultValue());
+}
+
+// After a hostile state or preset: every parameter holds a finite value, those that read as no number
+// hold their default, the voices play finite audio, and what is saved next carries finite numbers.
+void expectFiniteEverywhere (VEKAudioProcessor& processor, bool valuesAreNoNumbers, int nonFiniteNotifications)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+            << parameter->getName (64) << " holds " << value;
+    }
+
+    if (valuesAreNoNumbers)
+        for (const auto& id : hostileTargets)
+        {
+            const auto* parameter = processor.parameters.getParameter (id);
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        }
+
+    EXPECT_EQ (nonFiniteNotifications, 0) << "the host was told a value that is not a number";
+
+    for (auto* voice : processor.presetManager->voices)
+        for (const auto component : voice->quaternionOsc.getQuaternion())
+            EXPECT_TRUE (std::isfinite (component));
+
+    // Every voice plays, the soft clip and the balance in the path.
+    for (int voice = 0; voice < 8; ++voice)
+        processor.parameters.getParameter (VOICES_ENABLED + juce::String (voice))->setValueNotifyingHost (1.0f);
+    processortest::prepare (processor, 48000.0, 256);
+    std::vector<processortest::TimedMessage> chord;
+    for (const auto note : { 48, 55, 60, 64, 67, 72 })
+        chord.push_back ({ 0, juce::MidiMessage::noteOn (1, note, 0.9f) });
+    const auto audio = processortest::render (processor, 256, 9600, chord);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (c, i))) << "channel " << c << ", sample " << i;
+
+    expectOnlyFiniteNumbers (*xmlOf (saveState (processor)), "saved state");
+}
+} // namespace
+
+TEST (PluginProcessorState, NonFiniteAndHugeNumbersInStatesAndPresetsRestoreAsFiniteValues)
+{
+    struct Case
+    {
+        const char* text;
+        bool isNoNumber;
+    };
+    const Case cases[] { { "nan", true },    { "-nan", true },    { "NaN", true },   { "inf", true },  { "-inf", true },
+                         { "1e300", false }, { "-1e300", false }, { "3e38", false }, { "1e39", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+
+        // A host project, of the current version and of an old one whose output level the upgrade
+        // chain renames after the state is replaced.
+        for (const auto* version : { "1.2.6.4", "1.2.6.2" })
+        {
+            SCOPED_TRACE (juce::String ("host state of version ") + version);
+            VEKAudioProcessor processor;
+            NonFiniteNotifications notifications (processor);
+            auto state = xmlOf (saveState (processor));
+            state->setAttribute ("Version", version);
+            setHostileValues (*state, c.text);
+            if (juce::String (version) == "1.2.6.2")
+                renameOutputDriveToOldName (*state, c.text);
+            for (auto* param : state->getChildByName ("QUAT")->getChildWithTagNameIterator ("PARAM"))
+                param->setAttribute ("value", c.text);
+            setHostileConnection (*state->getChildByName ("MODULATION_SYSTEM"), c.text);
+
+            restore (processor, blockOf (*state));
+            expectFiniteEverywhere (processor, c.isNoNumber, notifications.count);
+            expectFiniteDrive (processor, c.isNoNumber && juce::String (version) == "1.2.6.2");
+            const auto kept = connectionsOf (processor);
+            EXPECT_TRUE (kept.contains ("MLFO1@0#0 > OUT_BALANCE@0 0.25")) << kept.joinIntoString (", ");
+        }
+
+        // A preset file, of the current layout and of an old one that the upgrade chain renames.
+        for (const auto* version : { "1.2.6.4", "1.2.6.2" })
+        {
+            SCOPED_TRACE (juce::String ("preset of version ") + version);
+            VEKAudioProcessor processor;
+            NonFiniteNotifications notifications (processor);
+
+            auto state = xmlOf (saveState (processor));
+            juce::XmlElement preset ("PRESET");
+            preset.setAttribute ("presetName", "Hostile");
+            preset.setAttribute ("Version", version);
+            auto* parameters = preset.createNewChildElement ("PARAMETERS");
+            for (const auto* param : state->getChildWithTagNameIterator ("PARAM"))
+                parameters->addChildElement (new juce::XmlElement (*param));
+            setHostileValues (*parameters, c.text);
+            if (juce::String (version) == "1.2.6.2")
+                renameOutputDriveToOldName (*parameters, c.text);
+            auto* modulation = new juce::XmlElement (*state->getChildByName ("MODULATION_SYSTEM"));
+            preset.addChildElement (modulation);
+            setHostileConnection (*modulation, c.text);
+
+            const auto file = PresetManager::defaultDirectoryUser().getChildFile ("Hostile.noodle");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (preset.writeTo (file));
+            ASSERT_TRUE (processor.presetManager->loadPresetFile (file));
+
+            expectFiniteEverywhere (processor, c.isNoNumber, notifications.count);
+            expectFiniteDrive (processor, c.isNoNumber && juce::String (version) == "1.2.6.2");
+
+            // Saving writes finite numbers only.
+            ASSERT_NE (processor.presetManager->savePresetToPath ("Hostile", file.getFullPathName(), true), nullptr);
+            const auto written = juce::parseXML (file);
+            ASSERT_NE (written, nullptr);
+            expectOnlyFiniteNumbers (*written, "saved preset");
+            file.deleteFile();
+        }
+    }
 }
