@@ -97,7 +97,13 @@ void ChaosGraph::resized()
 }
 
 void ChaosGraph::moved() { captureGeometry(); }
-void ChaosGraph::parentHierarchyChanged() { captureGeometry(); }
+void ChaosGraph::parentHierarchyChanged()
+{
+    // A new parent may also bring the look-and-feel the view inherits.
+    captureGeometry();
+    colours.capture (*this);
+}
+
 void ChaosGraph::parentSizeChanged() { captureGeometry(); }
 
 void ChaosGraph::lookAndFeelChanged() { colours.capture (*this); }

@@ -80,7 +80,13 @@ void LissajouGraphOpenGL::resized()
 }
 
 void LissajouGraphOpenGL::moved() { geometry.capture (*this); }
-void LissajouGraphOpenGL::parentHierarchyChanged() { geometry.capture (*this); }
+void LissajouGraphOpenGL::parentHierarchyChanged()
+{
+    // A new parent may also bring the look-and-feel the view inherits.
+    geometry.capture (*this);
+    colours.capture (*this);
+}
+
 void LissajouGraphOpenGL::parentSizeChanged() { geometry.capture (*this); }
 
 void LissajouGraphOpenGL::lookAndFeelChanged() { colours.capture (*this); }

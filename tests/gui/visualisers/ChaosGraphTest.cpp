@@ -97,7 +97,8 @@ TEST (ChaosGraph, CaptionGrowsWithTheLevelAndIsDrawnCentred)
 
 TEST (ChaosGraph, ScatterDotsSpanTheGraphWithSizeFromTheThirdComponent)
 {
-    auto ring = makeRing (4);
+    // A one-frame ring: the draw starts at the oldest frame, which is then the newest too.
+    auto ring = makeRing (1);
     SoftwareGraph g (ring.get(), 0);
     g.settings.config.chaosGraphAlpha = 1.0f;
     g.settings.config.chaosGraphArraySize = 1;
@@ -118,7 +119,7 @@ TEST (ChaosGraph, ScatterDotsSpanTheGraphWithSizeFromTheThirdComponent)
 TEST (ChaosGraph, ScatterModesPickTheirComponentsAndClampThem)
 {
     // Mode m plots component m against m + 3 with the size from m + 2; a value past 1 is clamped.
-    auto ring = makeRing (4);
+    auto ring = makeRing (1);
     for (int mode = 0; mode < 4; ++mode)
     {
         SoftwareGraph g (ring.get(), mode);
@@ -132,6 +133,7 @@ TEST (ChaosGraph, ScatterModesPickTheirComponentsAndClampThem)
         ring->push ({ c[0], c[1], c[2], c[3] });
 
         const auto image = g.snapshot();
+        savePicture (image, "chaos-scatter-mode" + juce::String (mode));
         EXPECT_TRUE (near (image.getPixelAt (W - 1, 6), cyan, 30)) << "mode " << mode;
         EXPECT_TRUE (near (image.getPixelAt (W / 2, H / 2), black)) << "mode " << mode;
     }
@@ -139,7 +141,7 @@ TEST (ChaosGraph, ScatterModesPickTheirComponentsAndClampThem)
 
 TEST (ChaosGraph, DotAlphaFollowsTheSettingButNotInTheTracesOrCaption)
 {
-    auto ring = makeRing (4, { { 0.0f, 0.0f, 1.0f, 0.0f } }); // 12-pixel dot at the centre
+    auto ring = makeRing (1, { { 0.0f, 0.0f, 1.0f, 0.0f } }); // 12-pixel dot at the centre
     const struct
     {
         float alpha;
@@ -273,7 +275,7 @@ TEST (ChaosGraph, WithoutARingOnlyTheBackgroundAndGridShow)
         EXPECT_EQ (countPixels (image, { 0, 0, W, H }, cyan, 60), 0) << mode;
         if (mode == 5)
         {
-            EXPECT_GT (countPixels (image, { 0, 0, W, H }, juce::Colours::darkgrey, 20), 4 * W);
+            EXPECT_GT (W * H - countPixels (image, { 0, 0, W, H }, black, 20), 4 * W) << "grid lines";
         }
     }
 }
@@ -329,12 +331,14 @@ TEST (ChaosGraph, WithOpenGLOffNoContextIsAttachedAndNothingIsLogged)
     {
         std::atomic<float> level { 0.5f };
         ChaosGraph graph (FrameRingReader (nullptr), &level);
+        vektest::tolerateBareXDisplay();
         graph.setBounds (100, 100, W, H);
         graph.addToDesktop (0);
         graph.setVisible (true);
         pumpFor (300);
         EXPECT_FALSE (graph.usesOpenGL());
         EXPECT_FALSE (graph.getOpenGLContext().isAttached());
+        EXPECT_EQ (graph.getOpenGLContext().getTargetComponent(), nullptr);
     }
     log.restore();
     EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");

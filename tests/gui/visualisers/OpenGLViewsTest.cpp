@@ -28,6 +28,17 @@ juce::StringArray expectedBuildLog (const juce::String& view)
     return lines;
 }
 
+// The views' own lines, leaving out anything the GL driver may say on the same stream.
+juce::StringArray viewLog (const StderrCapture& log)
+{
+    juce::StringArray lines;
+    for (const auto& line : log.lines())
+        if (line.startsWith ("ChaosGraph") || line.startsWith ("LissajouGraphOpenGL")
+            || line.containsIgnoreCase ("shader"))
+            lines.add (line);
+    return lines;
+}
+
 int countEntries (const char* folder)
 {
     int n = 0;
@@ -54,13 +65,15 @@ juce::Image grabScreen (juce::Rectangle<int> area)
 }
 
 // Puts a view on the desktop and waits until its context has built the shader.
+// Each screen test has its own corner of the display, away from where other tests open windows,
+// so that tests running side by side under one Xvfb never cover each other's pixels.
 template <typename View>
-bool showAndWaitForShader (View& view, StderrCapture& log, int expectedLines = 6)
+bool showAndWaitForShader (View& view, StderrCapture& log, juce::Point<int> place, int expectedLines = 6)
 {
-    view.setBounds (100, 100, W, H);
+    view.setBounds (place.x, place.y, W, H);
     view.addToDesktop (0);
     view.setVisible (true);
-    return pumpUntil ([&] { return log.lines().size() >= expectedLines; }, 10000);
+    return pumpUntil ([&] { return viewLog (log).size() >= expectedLines; }, 10000);
 }
 
 bool isNeutralDark (juce::Colour c)
@@ -112,7 +125,11 @@ void paintRedOnWhite (View& view)
 class OpenGLViews : public ::testing::Test
 {
 protected:
-    void SetUp() override { settings.config.openGLEnabled = true; }
+    void SetUp() override
+    {
+        vektest::tolerateBareXDisplay();
+        settings.config.openGLEnabled = true;
+    }
 
     ScopedViewSettings settings;
 };
@@ -125,15 +142,16 @@ TEST_F (OpenGLViews, ChaosGraphAttachesLogsSixLinesAndShowsItsSceneThroughTheSha
     ChaosGraph graph (FrameRingReader (ring.get()), &level);
     paintRedOnWhite (graph);
     ASSERT_TRUE (graph.usesOpenGL());
-    ASSERT_TRUE (graph.getOpenGLContext().isAttached());
+    ASSERT_EQ (graph.getOpenGLContext().getTargetComponent(), &graph);
 
-    ASSERT_TRUE (showAndWaitForShader (graph, log)) << log.lines().joinIntoString ("\n");
+    ASSERT_TRUE (showAndWaitForShader (graph, log, { 1150, 40 })) << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (graph.getOpenGLContext().isAttached());
     pumpFor (600);
     const auto shot = grabScreen (graph.getScreenBounds());
     savePicture (shot, "chaos-opengl");
 
     log.restore();
-    EXPECT_EQ (log.lines(), expectedBuildLog ("ChaosGraph"));
+    EXPECT_EQ (viewLog (log), expectedBuildLog ("ChaosGraph"));
     expectCrtLook (shot, "ChaosGraph");
 
     // The caption came through upright: more cyan-ish ink in the middle than near the edges.
@@ -146,15 +164,16 @@ TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughThe
     StderrCapture log;
     LissajouGraphOpenGL view (FrameRingReader (ring.get()));
     paintRedOnWhite (view);
-    ASSERT_TRUE (view.getOpenGLContext().isAttached());
+    ASSERT_EQ (view.getOpenGLContext().getTargetComponent(), &view);
 
-    ASSERT_TRUE (showAndWaitForShader (view, log)) << log.lines().joinIntoString ("\n");
+    ASSERT_TRUE (showAndWaitForShader (view, log, { 1150, 420 })) << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (view.getOpenGLContext().isAttached());
     pumpFor (600);
     const auto shot = grabScreen (view.getScreenBounds());
     savePicture (shot, "lissajou-opengl");
 
     log.restore();
-    EXPECT_EQ (log.lines(), expectedBuildLog ("LissajouGraphOpenGL"));
+    EXPECT_EQ (viewLog (log), expectedBuildLog ("LissajouGraphOpenGL"));
     expectCrtLook (shot, "LissajouGraphOpenGL");
 }
 
@@ -175,10 +194,10 @@ TEST_F (OpenGLViews, OpeningAndClosingFiftyTimesLeaksNoContextOrThread)
         editor.addAndMakeVisible (*lissajous);
         graph->setBounds (0, 0, W, H);
         lissajous->setBounds (W, 0, W, H);
-        const int before = log.lines().size();
+        const int before = viewLog (log).size();
         editor.addToDesktop (0);
         editor.setVisible (true);
-        EXPECT_TRUE (pumpUntil ([&] { return log.lines().size() >= before + 12; }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return viewLog (log).size() >= before + 12; }, 10000));
     };
 
     openAndClose();
@@ -191,7 +210,7 @@ TEST_F (OpenGLViews, OpeningAndClosingFiftyTimesLeaksNoContextOrThread)
     pumpFor (200);
 
     log.restore();
-    EXPECT_EQ (log.lines().size(), 50 * 12) << "every context was created once and built its shader once";
+    EXPECT_EQ (viewLog (log).size(), 50 * 12) << "every context was created once and built its shader once";
     EXPECT_LE (threadCount(), threadsAfterFirst);
     EXPECT_LE (openFileCount(), filesAfterFirst);
 }
@@ -213,7 +232,7 @@ TEST_F (OpenGLViews, ThemeChangeWhileRenderingDoesNotCrash)
     lissajous.setBounds (W, 0, W, H);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return log.lines().size() >= 12; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return viewLog (log).size() >= 12; }, 10000));
 
     juce::Random random (7);
     for (int i = 0; i < 30; ++i)

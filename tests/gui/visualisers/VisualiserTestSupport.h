@@ -2,6 +2,7 @@
 
 #include "modulation/CircularBuffer.h"
 #include "services/VEKSingleton.h"
+#include "services/version/BareXDisplay.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -125,7 +126,9 @@ inline void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchL
 // Writes a picture for a person to look at; tests never depend on it.
 inline void savePicture (const juce::Image& image, const juce::String& name)
 {
-    const auto file = juce::File ("/tmp").getChildFile ("vek-" + name + ".png");
+    const auto folder = juce::File ("/tmp/vek-views");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     if (out.openedOk())
