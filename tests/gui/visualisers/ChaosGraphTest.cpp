@@ -343,3 +343,42 @@ TEST (ChaosGraph, WithOpenGLOffNoContextIsAttachedAndNothingIsLogged)
     log.restore();
     EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
 }
+
+TEST (ChaosGraph, EveryModeDrawsItsOwnPictureOfAMovingState)
+{
+    // A slowly turning unit quaternion, as the oscillator leaves it in the ring.
+    auto ring = makeRing (1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float t = (float) i * 0.013f;
+        const juce::Vector3D<float> axis (std::sin (t * 1.7f), std::cos (t * 0.9f), std::sin (t * 2.3f + 1.0f));
+        const float angle = t * 3.1f, s = std::sin (angle) / std::max (axis.length(), 1.0e-3f);
+        ring->push ({ std::cos (angle), axis.x * s, axis.y * s, axis.z * s });
+    }
+
+    std::vector<juce::Image> pictures;
+    for (int mode = 0; mode < ChaosGraph::numModes; ++mode)
+    {
+        SoftwareGraph g (ring.get(), mode);
+        g.level = 0.7f;
+        g.settings.config.chaosGraphAlpha = 0.3f;
+        pictures.push_back (g.snapshot());
+        savePicture (pictures.back(), "chaos-mode" + juce::String (mode));
+
+        const auto ink = inkBounds (pictures.back(), black, 10);
+        EXPECT_GT (ink.getWidth(), W / 3) << "mode " << mode;
+        EXPECT_GT (ink.getHeight(), H / 4) << "mode " << mode;
+    }
+
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+        return n;
+    };
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_GT (differingPixels (pictures[a], pictures[b]), 500) << "modes " << a << " and " << b;
+}

@@ -161,3 +161,32 @@ TEST (LissajouGraphOpenGL, BudgetIsTheSameForRefreshRates22And240)
     settings.config.chaosGraphRefreshRate = 1;
     EXPECT_DOUBLE_EQ (LissajouGraphOpenGL (FrameRingReader (nullptr)).getFrameBudgetMs(), 1000.0);
 }
+
+TEST (LissajouGraphOpenGL, FigureTrailFadesFromTheOldestToTheNewestFrame)
+{
+    auto ring = makeRing (1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float theta = juce::MathConstants<float>::twoPi * (float) i / 500.0f;
+        ring->push ({ 0.5f * std::cos (theta), 0.5f * std::cos (3.0f * theta + 0.6f), 1.0f, 0.0f });
+    }
+    SoftwareView v (ring.get());
+    v.settings.config.chaosGraphArraySize = 1000;
+    v.settings.config.chaosGraphAlpha = 0.6f;
+    clickAt (*v.view, 10, 10);
+
+    const auto image = v.snapshot();
+    savePicture (image, "lissajou-figure");
+    const auto ink = inkBounds (image, juce::Colours::black, 10);
+    // x and y of ±0.5 reach the 5 % margins.
+    EXPECT_NEAR (ink.getX(), 0.05 * W, 2);
+    EXPECT_NEAR (ink.getRight(), 0.95 * W + 2.2, 3);
+    EXPECT_NEAR (ink.getY(), 0.05 * H, 2);
+    EXPECT_NEAR (ink.getBottom(), 0.95 * H + 2.2, 3);
+
+    int brightest = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            brightest = std::max (brightest, (int) image.getPixelAt (x, y).getGreen());
+    EXPECT_GT (brightest, 200) << "the newest dots overlap towards full colour";
+}
