@@ -114,6 +114,46 @@ void expectCrtLook (const juce::Image& shot, const juce::String& what)
     EXPECT_GE (hi - lo, 8) << what << ": scanlines";
 }
 
+void fillWithFigure (CircularBuffer<OscillatorFrame>& ring)
+{
+    for (int i = 0; i < ring.size(); ++i)
+    {
+        const float theta = juce::MathConstants<float>::twoPi * (float) i / (float) ring.size();
+        ring.push ({ 0.45f * std::cos (theta), 0.45f * std::cos (2.0f * theta + 0.5f), 1.0f, 0.5f });
+    }
+}
+
+void clickInside (juce::Component& view)
+{
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(),
+                                  { 5.0f, 5.0f },
+                                  {},
+                                  juce::MouseInputSource::defaultPressure,
+                                  0.0f,
+                                  0.0f,
+                                  0.0f,
+                                  0.0f,
+                                  &view,
+                                  &view,
+                                  juce::Time::getCurrentTime(),
+                                  { 5.0f, 5.0f },
+                                  juce::Time::getCurrentTime(),
+                                  1,
+                                  false);
+    view.mouseDown (event);
+}
+
+int countCyanish (const juce::Image& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (const auto c = shot.getPixelAt (x, y);
+                c.getGreen() > 50 && c.getBlue() > 50 && c.getRed() + 25 < c.getGreen())
+                ++n;
+    return n;
+}
+
 template <typename View>
 void paintRedOnWhite (View& view)
 {
@@ -156,6 +196,16 @@ TEST_F (OpenGLViews, ChaosGraphAttachesLogsSixLinesAndShowsItsSceneThroughTheSha
 
     // The caption came through upright: more cyan-ish ink in the middle than near the edges.
     EXPECT_GT (countPixels (shot, { W / 4, H / 4, W / 2, H / 2 }, juce::Colours::cyan, 90), 200);
+
+    // The oscilloscope (six clicks on) through the shader: its traces reach the screen.
+    fillWithFigure (*ring);
+    graph.setColour (view_colours::graphBackgroundId, juce::Colours::black);
+    for (int i = 0; i < 6; ++i)
+        clickInside (graph);
+    pumpFor (400);
+    const auto traces = grabScreen (graph.getScreenBounds());
+    savePicture (traces, "chaos-opengl-oscilloscope");
+    EXPECT_GT (countCyanish (traces), 1500) << "four traces across the width";
 }
 
 TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughTheShader)
@@ -175,6 +225,14 @@ TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughThe
     log.restore();
     EXPECT_EQ (viewLog (log), expectedBuildLog ("LissajouGraphOpenGL"));
     expectCrtLook (shot, "LissajouGraphOpenGL");
+
+    fillWithFigure (*ring);
+    view.setColour (view_colours::graphBackgroundId, juce::Colours::black);
+    clickInside (view);
+    pumpFor (400);
+    const auto figure = grabScreen (view.getScreenBounds());
+    savePicture (figure, "lissajou-opengl-figure");
+    EXPECT_GT (countCyanish (figure), 600) << "the figure's trail";
 }
 
 TEST_F (OpenGLViews, OpeningAndClosingFiftyTimesLeaksNoContextOrThread)
