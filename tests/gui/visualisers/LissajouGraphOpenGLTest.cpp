@@ -190,3 +190,23 @@ TEST (LissajouGraphOpenGL, FigureTrailFadesFromTheOldestToTheNewestFrame)
             brightest = std::max (brightest, (int) image.getPixelAt (x, y).getGreen());
     EXPECT_GT (brightest, 200) << "the newest dots overlap towards full colour";
 }
+
+TEST (LissajouGraphOpenGL, WithOpenGLOffNoContextIsAttachedAndNothingIsLogged)
+{
+    ScopedViewSettings settings;
+    settings.config.openGLEnabled = false;
+    StderrCapture log;
+    {
+        vektest::tolerateBareXDisplay();
+        LissajouGraphOpenGL view (FrameRingReader (nullptr));
+        view.setBounds (100, 500, W, H);
+        view.addToDesktop (0);
+        view.setVisible (true);
+        pumpFor (300);
+        EXPECT_FALSE (view.usesOpenGL());
+        EXPECT_FALSE (view.getOpenGLContext().isAttached());
+        EXPECT_EQ (view.getOpenGLContext().getTargetComponent(), nullptr);
+    }
+    log.restore();
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
+}
