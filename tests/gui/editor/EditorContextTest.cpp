@@ -64,14 +64,18 @@ TEST (EditorContext, CommandsReachTheAudioSideWithoutTheEditorTouchingAVoice)
         EXPECT_EQ (context.getFocusedVoice(), 5) << invalid;
     }
 
+    // The mode switch and the voice stop are queued for the audio thread: they hold from the next block.
     const bool initial = commands.isTrueMpeMode();
     commands.requestTrueMpeMode (!initial);
+    processor.synth.applyPendingCommands();
     EXPECT_EQ (commands.isTrueMpeMode(), !initial);
     EXPECT_EQ (processor.synth.isTrueMpeMode(), !initial);
     commands.requestTrueMpeMode (initial);
+    processor.synth.applyPendingCommands();
     EXPECT_EQ (commands.isTrueMpeMode(), initial);
 
     commands.requestAllVoicesOff (false);
+    processor.synth.applyPendingCommands();
     for (int v = 0; v < processor.synth.getNumVoices(); ++v)
         EXPECT_FALSE (processor.synth.getVoice (v)->isActive()) << v;
 }
