@@ -1,3 +1,4 @@
+#include "gui/controls/GuiTestSupport.h"
 #include "gui/presetbrowser/ExplorerTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -145,4 +146,30 @@ TEST_F (ExplorerTest, OnlyListedPresetFilesInsideThePresetsFolderAreRewritten)
 
     EXPECT_EQ (view.selectedXml->getStringAttribute ("Name"), "Renamed") << "the list takes the edit";
     EXPECT_EQ (outside.loadFileAsString(), original) << "the file outside is not written";
+}
+
+TEST_F (ExplorerTest, APressOutsideAFocusedFieldEndsTheEditAndWritesTheFile)
+{
+    buildLibrary (library);
+    auto& view = makeExplorer();
+    view.addToDesktop (0);
+    view.setVisible (true);
+    view.table.selectRow (rowNamed ("Mine"));
+    const auto path = view.selectedXml->getStringAttribute ("Path");
+
+    auto& editor = view.genreField.editor;
+    editor.grabKeyboardFocus();
+    pump (20);
+    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+
+    type (editor, "Drone");
+    // While focused the field hears every press in the application; this one lands on the table.
+    const auto outside = view.table.getScreenBounds().getCentre().toFloat();
+    editor.mouseDown (
+        guitest::mouseEventAt (view.table, view.table.getLocalPoint (nullptr, outside), guitest::leftButton));
+    pump (20);
+
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+    EXPECT_EQ (readFile (path)->getStringAttribute ("Genre"), "Drone");
+    view.removeFromDesktop();
 }
