@@ -10,7 +10,7 @@
 
 namespace explorertest
 {
-struct PresetSpec
+struct PresetEntry
 {
     juce::String bank, name, author, genre;
     bool isProtected = false;
@@ -18,19 +18,20 @@ struct PresetSpec
 };
 
 // Writes a real preset file (so that it loads) into a bank folder and stamps its metadata.
-inline juce::File writePreset (PresetManager& manager, const PresetSpec& spec)
+inline juce::File writePreset (PresetManager& manager, const PresetEntry& entry)
 {
-    const auto file = PresetManager::defaultDirectoryList().getChildFile (spec.bank).getChildFile (
-        spec.name + "." + PresetManager::extension);
+    const auto file = PresetManager::defaultDirectoryList()
+                          .getChildFile (entry.bank)
+                          .getChildFile (entry.name + "." + PresetManager::extension);
     file.getParentDirectory().createDirectory();
-    manager.savePreset (spec.name, file, false);
+    manager.savePreset (entry.name, file, false);
 
     auto xml = juce::XmlDocument::parse (file);
-    xml->setAttribute ("presetName", spec.name);
-    xml->setAttribute ("Author", spec.author);
-    xml->setAttribute ("Genre", spec.genre);
-    xml->setAttribute ("Description", spec.description);
-    xml->setAttribute ("Protected", spec.isProtected ? "1" : "0");
+    xml->setAttribute ("presetName", entry.name);
+    xml->setAttribute ("Author", entry.author);
+    xml->setAttribute ("Genre", entry.genre);
+    xml->setAttribute ("Description", entry.description);
+    xml->setAttribute ("Protected", entry.isProtected ? "1" : "0");
     xml->writeTo (file);
     return file;
 }
@@ -58,10 +59,10 @@ protected:
         presettest::clearPresetsFolder();
     }
 
-    void buildLibrary (const std::vector<PresetSpec>& specs)
+    void buildLibrary (const std::vector<PresetEntry>& entries)
     {
-        for (const auto& spec : specs)
-            files.push_back (writePreset (*rig.manager, spec));
+        for (const auto& entry : entries)
+            files.push_back (writePreset (*rig.manager, entry));
         rig.manager->currentPresetPath = {};
         rig.manager->presetsData.deleteAllChildElements();
         rig.manager->columnHeaders.deleteAllChildElements();

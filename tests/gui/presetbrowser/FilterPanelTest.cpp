@@ -3,7 +3,7 @@
 #include "gui/presetbrowser/ExplorerTestSupport.h"
 
 using explorertest::ExplorerTest;
-using explorertest::PresetSpec;
+using explorertest::PresetEntry;
 
 TEST (FilterChipRule, ClickSequences)
 {
@@ -67,12 +67,12 @@ TEST (FilterChipColours, HexTextsAndNameColours)
 
 namespace
 {
-std::vector<PresetSpec> eightGenres()
+std::vector<PresetEntry> eightGenres()
 {
-    std::vector<PresetSpec> specs;
+    std::vector<PresetEntry> entries;
     for (const auto* genre : { "G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8" })
-        specs.push_back ({ "User", juce::String ("P") + genre, "Ann", genre });
-    return specs;
+        entries.push_back ({ "User", juce::String ("P") + genre, "Ann", genre });
+    return entries;
 }
 
 FilterPanel::ChipSection& section (FilterPanel& panel, const juce::String& name)

@@ -3,11 +3,11 @@
 #include "support/TestEnvironment.h"
 
 using explorertest::ExplorerTest;
-using explorertest::PresetSpec;
+using explorertest::PresetEntry;
 
 namespace
 {
-const std::vector<PresetSpec> library {
+const std::vector<PresetEntry> library {
     { "Factory", "Locked", "Ann", "Lead", true },
     { "User", "Mine", "Ann", "Pad", false, "first words" },
     { "User", "Other", "Bob", "Bass" },

@@ -3,11 +3,11 @@
 #include "gui/presetbrowser/FilterPanel.h"
 
 using explorertest::ExplorerTest;
-using explorertest::PresetSpec;
+using explorertest::PresetEntry;
 
 namespace
 {
-const std::vector<PresetSpec> library {
+const std::vector<PresetEntry> library {
     { "Factory", "preset 10", "Bob", "Lead", true, "Factory lead" },
     { "Factory", "Preset 2", "Ann", "Bass" },
     { "Factory", "Cello", "Ann", "bass" },
