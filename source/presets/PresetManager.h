@@ -188,6 +188,9 @@ public:
 
     juce::Value presetNameValue;
     juce::String currentPresetPath;
+    // The preset whose name, genre or description the browser's side panel last edited; the browser
+    // writes that file from the list when an edit field loses the focus. Empty until the first edit.
+    juce::String lastEditedPresetPath;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     juce::ValueTree loadedState;
 
