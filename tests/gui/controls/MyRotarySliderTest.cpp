@@ -482,3 +482,42 @@ TEST_F (MyRotarySliderTest, PaintsTrackRingAndGreyRingOfAMutedSource)
                         base.overlaidWith (sourceColour.withAlpha ((juce::uint8) 0xcc)));
     EXPECT_NE (plain.getPixelAt (point.x, point.y), ringImage.getPixelAt (point.x, point.y));
 }
+
+TEST_F (MyRotarySliderTest, BubbleNearTheTopOfTheScreenShowsBelowTheKnob)
+{
+    knob.addToDesktop (0);
+    knob.setTopLeftPosition (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getPosition());
+    knob.setVisible (true);
+    knob.slider.showCustomPopup();
+    ASSERT_NE (knob.slider.valuePopup, nullptr);
+    EXPECT_TRUE (knob.slider.valuePopup->isVisible());
+    EXPECT_EQ (knob.slider.valuePopup->bubblePlacement, 2);
+    EXPECT_GE (knob.slider.valuePopup->getY(), knob.slider.valuePopup->targetArea.getBottom());
+    EXPECT_TRUE (knob.slider.isTimerRunning()) << "the bubble keeps the timer alive";
+
+    knob.slider.hideCustomPopup();
+    EXPECT_FALSE (knob.slider.valuePopup->isVisible());
+    EXPECT_FALSE (knob.slider.isTimerRunning());
+    knob.removeFromDesktop();
+}
+
+TEST_F (MyRotarySliderTest, AKnobDeletedWhileItsMenuIsOpenIsLeftAlone)
+{
+    auto doomed = std::make_unique<Knob>();
+    std::unique_ptr<juce::SliderParameterAttachment> doomedAttachment;
+    doomed->SetUpAttachment (doomedAttachment, "LADDER_RES", processor.parameters, processor.undoManager.get());
+    doomed->setSharedData (&processor.sharedData);
+    doomed->setBounds (0, 0, 100, 120);
+
+    doomed->slider.mouseDown (guitest::mouseEventAt (doomed->slider, bodyCentre, guitest::rightButton));
+    EXPECT_TRUE (doomed->slider.menuOpen);
+    EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 1);
+    doomed->slider.mouseUp (guitest::mouseEventAt (doomed->slider, bodyCentre, guitest::rightButton));
+    EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 1) << "one menu per knob";
+
+    doomedAttachment.reset();
+    doomed.reset();
+    CustomPopupMenu::dismissAllOpenMenus();
+    guitest::pump (50);
+    EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 0);
+}
