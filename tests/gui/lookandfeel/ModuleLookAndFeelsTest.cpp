@@ -115,8 +115,8 @@ TEST (ModuleLookAndFeels, TheNineteenNameTheirModulesAndTakeTheCurrentTheme)
         EXPECT_EQ (slots[i]->findColour (juce::Slider::trackColourId).getARGB(), expectedTrack) << names[i];
     }
 
-    EXPECT_NE (dynamic_cast<VPSLookAndFeel*> (services->vpsLookAndFeel), nullptr);
-    EXPECT_NE (dynamic_cast<PIM2LookAndFeel*> (services->pim2LookAndFeel), nullptr);
+    EXPECT_NE (dynamic_cast<VPSLookAndFeel*> (services->vpsLookAndFeel.get()), nullptr);
+    EXPECT_NE (dynamic_cast<PIM2LookAndFeel*> (services->pim2LookAndFeel.get()), nullptr);
 }
 
 TEST (ModuleLookAndFeels, ThemeSwitchRebuildsAllNineteenWithoutDanglingReferences)
