@@ -5,7 +5,9 @@
 #include "services/ThreadSafeLogger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -42,6 +44,12 @@ void removeSourceEntries (ModulationTarget& target, int sourceIndex)
 }
 
 bool isLoadable (float value) { return std::isfinite (value) && std::abs (value) < largestLoadableMagnitude; }
+
+// Bit-exact, so a held -0 is never taken for +0.
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
 } // namespace
 
 // Applies edits that were queued but not applied by their caller, on the message thread.
@@ -146,6 +154,9 @@ int ModulationMatrix::registerSourceOutput (ModulationSource* source,
         if (sourceBuffers.size() < (size_t) index + 1)
             sourceBuffers.resize ((size_t) index + 1);
         growTo (currentValues, (size_t) index + 1, 0.0f);
+        growTo (pendingRuns, (size_t) index + 1, HeldRuns());
+        growTo (uniformLength, (size_t) index + 1, 0);
+        growTo (uniformValue, (size_t) index + 1, 0.0f);
         mutedSources.grow (index + 1);
 
         const juce::ScopedLock apply (applyLock);
@@ -169,7 +180,10 @@ int ModulationMatrix::registerSourceOutput (ModulationSource* source,
         }
         auto& buffer = sourceBuffers[(size_t) index];
         if (buffer.size() < length)
+        {
             buffer.resize (length, 0.0f);
+            uniformLength[(size_t) index] = 0;
+        }
     }
 
     return index;
@@ -194,6 +208,9 @@ void ModulationMatrix::prepare (int newBlockSize, double newSampleRate)
 
     sampleRate = newSampleRate;
     currentValues.assign (numBuffers, 0.0f);
+    pendingRuns.assign (numBuffers, HeldRuns());
+    uniformLength.assign (numBuffers, blockSize);
+    uniformValue.assign (numBuffers, 0.0f);
 }
 
 void ModulationMatrix::setChangeCallback (std::function<void()> callback)
@@ -481,8 +498,25 @@ std::unique_ptr<ModulationMatrix::Routing> ModulationMatrix::copyOfNewestRouting
     return next;
 }
 
+void ModulationMatrix::markReadSources (Routing& routing, size_t numIndices)
+{
+    routing.readsSource.assign (numIndices, 0);
+    const auto mark = [&routing] (int sourceIndex)
+    {
+        if (sourceIndex >= 0 && (size_t) sourceIndex < routing.readsSource.size())
+            routing.readsSource[(size_t) sourceIndex] = 1;
+    };
+
+    for (const auto& c : routing.connections)
+        mark (c.sourceIndex);
+    for (const auto& target : routing.targets)
+        for (const auto& entry : target.sources)
+            mark (entry.sourceIndex);
+}
+
 void ModulationMatrix::publish (std::unique_ptr<Routing> next)
 {
+    markReadSources (*next, sourceBuffers.size());
     newestRouting = next.release();
 
     // A routing the audio thread never took can go at once; one it let go comes back retired.
@@ -517,6 +551,11 @@ bool ModulationMatrix::adoptPublishedRouting() noexcept
         old->nextRetired, old, std::memory_order_release, std::memory_order_relaxed))
     {
     }
+
+    // A source this routing starts to read must hold its samples before anything reads them.
+    for (size_t i = 0; i < pendingRuns.size(); ++i)
+        if (pendingRuns[i].numRuns > 0 && isSourceRead ((int) i))
+            writeOutHeldRuns ((int) i);
     return true;
 }
 
@@ -598,6 +637,8 @@ void ModulationMatrix::updateSourceBuffer (int sourceIndex, const float* data, i
     if (count <= 0)
         return;
 
+    writeOutHeldRuns (sourceIndex);
+    forgetUniformPrefixFrom (sourceIndex, startSample);
     std::copy (data, data + count, buffer.begin() + startSample);
 
     if ((size_t) sourceIndex < currentValues.size())
@@ -616,7 +657,12 @@ void ModulationMatrix::updateSourceBufferDecimated (
     // writes would leave the previous block's samples in the gaps.
     auto& buffer = sourceBuffers[(size_t) sourceIndex];
     if (sampleIndex >= 0 && (size_t) sampleIndex < buffer.size())
+    {
+        writeOutHeldRuns (sourceIndex);
+        if (!sameBits (*value, uniformValue[(size_t) sourceIndex]))
+            forgetUniformPrefixFrom (sourceIndex, sampleIndex);
         buffer[(size_t) sampleIndex] = *value;
+    }
 
     if ((size_t) sourceIndex < currentValues.size())
         currentValues[(size_t) sourceIndex] = *value;
@@ -632,6 +678,8 @@ void ModulationMatrix::publishDisplaySnapshot() noexcept
     {
         if ((size_t) i < targets.size() && targets[(size_t) i].isValid())
             displaySnapshot.set (i, targets[(size_t) i].getModulationSum (0));
+        else if ((size_t) i < pendingRuns.size() && pendingRuns[(size_t) i].numRuns > 0)
+            displaySnapshot.set (i, pendingRuns[(size_t) i].values.front());
         else if ((size_t) i < sourceBuffers.size() && !sourceBuffers[(size_t) i].empty())
             displaySnapshot.set (i, sourceBuffers[(size_t) i].front());
     }
@@ -685,8 +733,109 @@ int ModulationMatrix::getSourceBufferSize (int sourceIndex) const noexcept
 
 const std::vector<float>* ModulationMatrix::getSourceBuffer (int sourceIndex) const noexcept
 {
+    writeOutHeldRuns (sourceIndex);
     return (sourceIndex >= 0 && (size_t) sourceIndex < sourceBuffers.size()) ? &sourceBuffers[(size_t) sourceIndex]
                                                                              : nullptr;
+}
+
+void ModulationMatrix::writeHeldRuns (
+    int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int numSamples) noexcept
+{
+    if (sourceIndex < 0 || (size_t) sourceIndex >= sourceBuffers.size() || (size_t) sourceIndex >= pendingRuns.size()
+        || starts == nullptr || values == nullptr || numRuns <= 0 || numSamples <= 0)
+        return;
+
+    // The current value is the last sample handed over, even one past the buffer.
+    int last = numRuns - 1;
+    while (last > 0 && starts[last] >= numSamples)
+        --last;
+    if ((size_t) sourceIndex < currentValues.size())
+        currentValues[(size_t) sourceIndex] = values[last * stride];
+
+    const int length = std::min (numSamples, (int) sourceBuffers[(size_t) sourceIndex].size());
+    if (length <= 0)
+        return;
+
+    int used = numRuns;
+    while (used > 1 && starts[used - 1] >= length)
+        --used;
+
+    // Updates that computed the value already held make one run: a source at rest is a lone value.
+    bool oneValue = true;
+    for (int r = 1; r < used && oneValue; ++r)
+        oneValue = sameBits (values[r * stride], values[0]);
+    if (oneValue)
+        used = 1;
+
+    // A shorter block leaves the samples past its end as they were: write the older runs out first.
+    auto& pending = pendingRuns[(size_t) sourceIndex];
+    if (pending.numRuns > 0 && pending.length > length)
+        writeOutHeldRuns (sourceIndex);
+
+    if (used > maxHeldRuns || isSourceRead (sourceIndex))
+    {
+        pending.numRuns = 0;
+        fillRuns (sourceIndex, starts, values, stride, used, length);
+        return;
+    }
+
+    pending.numRuns = used;
+    pending.length = length;
+    for (int r = 0; r < used; ++r)
+    {
+        pending.starts[(size_t) r] = starts[r];
+        pending.values[(size_t) r] = values[r * stride];
+    }
+}
+
+bool ModulationMatrix::isSourceRead (int sourceIndex) const noexcept
+{
+    const auto& reads = audioRouting->readsSource;
+    return sourceIndex >= 0 && (size_t) sourceIndex < reads.size() && reads[(size_t) sourceIndex] != 0;
+}
+
+void ModulationMatrix::writeOutHeldRuns (int sourceIndex) const noexcept
+{
+    if (sourceIndex < 0 || (size_t) sourceIndex >= pendingRuns.size())
+        return;
+
+    auto& pending = pendingRuns[(size_t) sourceIndex];
+    if (pending.numRuns <= 0)
+        return;
+
+    const int numRuns = pending.numRuns;
+    pending.numRuns = 0;
+    fillRuns (sourceIndex, pending.starts.data(), pending.values.data(), 1, numRuns, pending.length);
+}
+
+void ModulationMatrix::fillRuns (
+    int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int length) const noexcept
+{
+    auto& buffer = sourceBuffers[(size_t) sourceIndex];
+    auto& uniform = uniformLength[(size_t) sourceIndex];
+    auto& uniformAt = uniformValue[(size_t) sourceIndex];
+    length = std::min (length, (int) buffer.size());
+
+    // A source that held one value through the block and the last ones needs no writing.
+    const bool fromStart = starts[0] <= 0;
+    if (fromStart && numRuns == 1 && uniform >= length && sameBits (uniformAt, values[0]))
+        return;
+
+    for (int r = 0; r < numRuns; ++r)
+    {
+        const int start = std::clamp (starts[r], 0, length);
+        const int end = r + 1 < numRuns ? std::clamp (starts[r + 1], start, length) : length;
+        std::fill (buffer.begin() + start, buffer.begin() + end, values[r * stride]);
+    }
+
+    uniformAt = values[0];
+    uniform = !fromStart ? 0 : (numRuns == 1 ? length : std::clamp (starts[1], 0, length));
+}
+
+void ModulationMatrix::forgetUniformPrefixFrom (int sourceIndex, int sample) const noexcept
+{
+    auto& uniform = uniformLength[(size_t) sourceIndex];
+    uniform = std::min (uniform, std::max (0, sample));
 }
 
 // ---------------------------------------------------------------------------------------------------------------------

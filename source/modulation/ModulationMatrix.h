@@ -5,6 +5,7 @@
 
 #include <JuceHeader.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -64,6 +65,9 @@ public:
     ModulationMatrix (const ModulationMatrix&) = delete;
     ModulationMatrix& operator= (const ModulationMatrix&) = delete;
 
+    // The most held runs one block of a source output may hand over with writeHeldRuns.
+    static constexpr int maxHeldRuns = 16;
+
     // ---- Set-up (message thread, before audio processing) ----
     void registerTarget (const juce::String& id, const juce::NormalisableRange<float>& range);
     int registerSourceOutput (ModulationSource* source, int output, const juce::String& id, double modulationRate);
@@ -105,6 +109,15 @@ public:
 
     // Copies samples of one source output; never writes past the prepared buffer.
     void updateSourceBuffer (int sourceIndex, const float* data, int numSamples, int startSample) noexcept;
+    // Stores one block of a sample-and-hold source output given as runs: run r holds
+    // values[r * stride] from starts[r] up to the next run's start, the last one up to numSamples;
+    // starts[0] is 0 and the starts rise. The buffer then reads exactly as if every sample had been
+    // copied, but samples are written only where they are read: at once for a source the current
+    // routing connects (skipped when the buffer already holds a lone run's value), otherwise when the
+    // buffer is asked for or the routing starts to connect the source. Never writes past the
+    // prepared buffer.
+    void writeHeldRuns (
+        int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int numSamples) noexcept;
     // Writes one held sample of one source output (the sample-by-sample path); `count` and the rate
     // argument are not needed: the source already holds its value between updates.
     void updateSourceBufferDecimated (
@@ -136,6 +149,7 @@ public:
     float getCurrentValue (int sourceIndex) const noexcept;
     bool isSourceMuted (int sourceIndex) const noexcept { return mutedSources.isMuted (sourceIndex); }
     int getSourceBufferSize (int sourceIndex) const noexcept;
+    // Writes out held runs not yet written, so the samples are current.
     const std::vector<float>* getSourceBuffer (int sourceIndex) const noexcept;
 
     // ---- Editor and saving (non-audio threads) ----
@@ -171,8 +185,26 @@ private:
     {
         std::vector<Connection> connections;
         std::vector<ModulationTarget> targets;
+        // Per source index: whether a connection or a target of this routing reads its samples.
+        std::vector<char> readsSource;
         Routing* nextRetired = nullptr;
     };
+
+    // One block of held runs of a source output whose samples are not written out yet.
+    struct HeldRuns
+    {
+        int numRuns = 0; // 0: the buffer holds every sample
+        int length = 0;
+        std::array<int, maxHeldRuns> starts {};
+        std::array<float, maxHeldRuns> values {};
+    };
+
+    bool isSourceRead (int sourceIndex) const noexcept;
+    void writeOutHeldRuns (int sourceIndex) const noexcept;
+    void fillRuns (
+        int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int length) const noexcept;
+    void forgetUniformPrefixFrom (int sourceIndex, int sample) const noexcept;
+    static void markReadSources (Routing& routing, size_t numIndices);
 
     class AsyncApplier;
 
@@ -201,7 +233,13 @@ private:
     std::vector<juce::String> names;
     std::vector<SourceOutputInfo> sourceOutputs;
     // A deque keeps every buffer at its address while more are registered: targets point at them.
-    std::deque<std::vector<float>> sourceBuffers;
+    // Mutable, like the two vectors below: a const read may write out held runs first.
+    mutable std::deque<std::vector<float>> sourceBuffers;
+    // Per source index, audio thread only: the runs not yet written out, and how many samples from
+    // the buffer's start are known to hold uniformValue (so a lone run of that value needs no writing).
+    mutable std::vector<HeldRuns> pendingRuns;
+    mutable std::vector<int> uniformLength;
+    mutable std::vector<float> uniformValue;
     std::vector<ModulationSource*> targetOwners;
     int nextIndex = 0;
     std::vector<float> currentValues;

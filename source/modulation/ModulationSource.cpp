@@ -1,6 +1,7 @@
 #include "modulation/ModulationSource.h"
 
 #include "modulation/ModulationContext.h"
+#include "modulation/ModulationMatrix.h"
 
 #include "services/VEKSingleton.h"
 
@@ -23,6 +24,8 @@ ModulationSource::ModulationSource (const juce::String& sourceId, int outputs, i
     , outputBuffers ((size_t) numOutputs, std::vector<float> ((size_t) initialBufferSize, 0.0f))
     , outputMatrixIndices ((size_t) numOutputs, -1)
     , scratchValues ((size_t) numOutputs, 0.0f)
+    , runStarts ((size_t) ModulationMatrix::maxHeldRuns, 0)
+    , runValues ((size_t) ModulationMatrix::maxHeldRuns * (size_t) numOutputs, 0.0f)
 {
 }
 
@@ -72,11 +75,46 @@ void ModulationSource::prepare (int blockSize, double newSampleRate)
 void ModulationSource::process (int numSamples)
 {
     if (modulationRate > 0.0 && modulationRate < sampleRate)
+    {
         processRateLimited (numSamples);
-    else
-        processFullRate (numSamples);
+        deliverHeldRuns (numSamples);
+        return;
+    }
 
+    processFullRate (numSamples);
     copyOutputsToMatrix (numSamples);
+}
+
+void ModulationSource::deliverHeldRuns (int numSamples)
+{
+    if (runsSpilled)
+    {
+        copyOutputsToMatrix (numSamples);
+        return;
+    }
+
+    auto* matrix = context != nullptr ? context->getMatrix() : nullptr;
+    for (int k = 0; k < numOutputs; ++k)
+    {
+        auto& buffer = outputBuffers[(size_t) k];
+        const int count = std::min (numSamples, (int) buffer.size());
+        if (count <= 0 || numRuns <= 0)
+            continue;
+
+        const int matrixIndex = (size_t) k < outputMatrixIndices.size() ? outputMatrixIndices[(size_t) k] : -1;
+        if (matrix != nullptr && matrixIndex >= 0)
+        {
+            matrix->writeHeldRuns (matrixIndex, runStarts.data(), runValues.data() + k, numOutputs, numRuns, count);
+            continue;
+        }
+
+        for (int r = 0; r < numRuns; ++r)
+        {
+            const int start = std::min (runStarts[(size_t) r], count);
+            const int end = r + 1 < numRuns ? std::min (runStarts[(size_t) r + 1], count) : count;
+            std::fill (buffer.begin() + start, buffer.begin() + end, runValues[(size_t) (r * numOutputs + k)]);
+        }
+    }
 }
 
 void ModulationSource::copyOutputsToMatrix (int numSamples)
@@ -138,13 +176,15 @@ void ModulationSource::processRateLimited (int numSamples)
     currentValues.resize ((size_t) numOutputs, 0.0f);
 
     const double ratio = sampleRate / modulationRate;
+    numRuns = 0;
+    runsSpilled = false;
 
-    // The held values are written as runs between updates, which is what storing them sample by
+    // The held values are recorded as runs between updates, which is what storing them sample by
     // sample gives.
     int runStart = 0;
     const auto update = [this, &runStart, ratio] (int sampleIndex)
     {
-        storeHeldRun (runStart, sampleIndex);
+        recordHeldRun (runStart, sampleIndex);
         runStart = sampleIndex;
         rateCounter -= ratio;
         processOneSample (scratchValues.data(), sampleIndex);
@@ -184,7 +224,39 @@ void ModulationSource::processRateLimited (int numSamples)
         }
     }
 
-    storeHeldRun (runStart, numSamples);
+    recordHeldRun (runStart, numSamples);
+}
+
+void ModulationSource::recordHeldRun (int start, int end)
+{
+    if (start >= end)
+        return;
+
+    if (!runsSpilled && numRuns == ModulationMatrix::maxHeldRuns)
+        spillRecordedRuns();
+
+    if (runsSpilled)
+    {
+        storeHeldRun (start, end);
+        return;
+    }
+
+    runStarts[(size_t) numRuns] = start;
+    std::copy (heldValues.begin(), heldValues.end(), runValues.begin() + numRuns * numOutputs);
+    ++numRuns;
+}
+
+// Writes the runs recorded so far into the buffers; the rest of the block is then stored directly.
+void ModulationSource::spillRecordedRuns()
+{
+    for (int r = 0; r < numRuns; ++r)
+    {
+        const int end = r + 1 < numRuns ? runStarts[(size_t) r + 1] : INT_MAX;
+        storeRun (runStarts[(size_t) r], end, runValues.data() + r * numOutputs);
+    }
+
+    numRuns = 0;
+    runsSpilled = true;
 }
 
 // Both counters step by whole samples and only ever have their period taken off once they reached
@@ -213,7 +285,9 @@ int ModulationSource::stepsUntilPeriod (double counter, double period) noexcept
     return k;
 }
 
-void ModulationSource::storeHeldRun (int start, int end)
+void ModulationSource::storeHeldRun (int start, int end) { storeRun (start, end, heldValues.data()); }
+
+void ModulationSource::storeRun (int start, int end, const float* values)
 {
     // A block longer than the prepared one keeps its timing, but only the prepared samples are stored.
     for (int k = 0; k < numOutputs; ++k)
@@ -221,7 +295,7 @@ void ModulationSource::storeHeldRun (int start, int end)
         auto& buffer = outputBuffers[(size_t) k];
         const auto stop = std::min (end, (int) buffer.size());
         if (start < stop)
-            std::fill (buffer.begin() + start, buffer.begin() + stop, heldValues[(size_t) k]);
+            std::fill (buffer.begin() + start, buffer.begin() + stop, values[k]);
     }
 }
 

@@ -16,8 +16,13 @@ public:
 
 // Base of every modulator. A derived class computes one new value per output (processOneSample);
 // the base runs that at the modulation rate, holds each value until the next update (sample and
-// hold), fills one block-length buffer per output, copies the buffers into its context's matrix and
-// paces the display writes to 120 per second.
+// hold), delivers each output's block of samples and paces the display writes to 120 per second.
+//
+// At full rate every output is written into its block-length buffer, which is then copied into the
+// context's matrix. Under rate limiting the block is a handful of held runs: an output registered in
+// the matrix hands the matrix those runs (which writes samples out only where something reads them),
+// and only an output without a matrix index fills its own buffer. A block with more updates than
+// ModulationMatrix::maxHeldRuns falls back to filling every buffer and copying it.
 //
 // The output buffers hold as many samples as the last prepare asked for (512 before any prepare);
 // a longer block is still timed correctly, but samples past the buffer are not written.
@@ -80,7 +85,19 @@ private:
     void advanceVisualization (const float* values);
     void storeSample (int sampleIndex, const float* values);
     void storeHeldRun (int start, int end);
+    void storeRun (int start, int end, const float* values);
+    void recordHeldRun (int start, int end);
+    void spillRecordedRuns();
+    void deliverHeldRuns (int numSamples);
     bool canJumpBetweenEvents (double ratio) const noexcept;
     static int stepsUntilPeriod (double counter, double period) noexcept;
     void copyOutputsToMatrix (int numSamples);
+
+    // The held runs of the block being processed: run r starts at runStarts[r] (the first at 0) and
+    // holds runValues[r * numOutputs + k] on output k. Sized at construction.
+    std::vector<int> runStarts;
+    std::vector<float> runValues;
+    int numRuns = 0;
+    // Set when the block had too many runs: the buffers were filled sample by sample instead.
+    bool runsSpilled = false;
 };

@@ -103,6 +103,48 @@ TEST (ModulationContext, PreparedContextRunsEachModulatorOncePerBlock)
     EXPECT_EQ (voice.context.getMatrix()->getCurrentValue (voice.lfo->outputMatrixIndices[1]), 2.0f);
 }
 
+// A routed source hands the matrix its held runs (or, with more updates in a block than the matrix
+// takes as runs, its filled buffers); either way the matrix holds what an unrouted twin fills itself,
+// the samples a shorter block does not reach included.
+TEST (ModulationContext, RoutedOutputsReachTheMatrixAsAnUnroutedTwinFillsItsBuffers)
+{
+    struct Case
+    {
+        double rate;
+        int blockSize;
+    };
+
+    for (const auto& c : std::initializer_list<Case> { { 44100.0, 64 }, { 44100.0, 1024 }, { 4000.0, 256 } })
+    {
+        VoiceFixture voice;
+        SteppingSource twin ("MLFO1@3", 2);
+        voice.context.prepare (c.blockSize, c.rate);
+        twin.prepare (c.blockSize, c.rate);
+        const auto& matrix = *voice.context.getMatrix();
+
+        for (int block = 0; block < 12; ++block)
+        {
+            const int numSamples = block % 3 == 2 ? c.blockSize / 2 : c.blockSize;
+            voice.lfo->value = twin.value = (float) block * 0.5f;
+            voice.context.processLocalModulatorsOnly (numSamples, c.rate);
+            twin.process (numSamples);
+
+            if (block % 4 != 3)
+                continue;
+
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto* buffer = matrix.getSourceBuffer (voice.lfo->outputMatrixIndices[(size_t) k]);
+                ASSERT_NE (buffer, nullptr);
+                ASSERT_EQ (*buffer, twin.outputBuffers[(size_t) k])
+                    << c.rate << " Hz, " << c.blockSize << " samples, block " << block << ", output " << k;
+                EXPECT_EQ (matrix.getCurrentValue (voice.lfo->outputMatrixIndices[(size_t) k]),
+                           twin.outputBuffers[(size_t) k][(size_t) numSamples - 1]);
+            }
+        }
+    }
+}
+
 TEST (ModulationContext, UnpreparedContextRunsModulatorsSampleBySample)
 {
     VoiceModulationContext context ("voice_0", 0);

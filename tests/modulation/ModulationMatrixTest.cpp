@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -254,6 +256,59 @@ TEST_F (ModulationMatrixTest, BuffersNeverGrowPastThePreparedBlock)
 
     EXPECT_EQ (matrix.getSourceBufferSize (a), blockSize);
     EXPECT_EQ ((*matrix.getSourceBuffer (a))[blockSize - 1], 0.75f);
+}
+
+// A source hands its block over as held runs; whether its samples are written at once (a connection
+// reads them) or only when asked for, every reader must see exactly the samples a copy would give.
+TEST_F (ModulationMatrixTest, HeldRunsReadExactlyAsCopiedSamples)
+{
+    std::vector<float> expected ((size_t) blockSize, 1.0f);
+    const auto write = [this, &expected] (std::vector<int> starts, std::vector<float> values, int numSamples)
+    {
+        const int length = std::min (numSamples, blockSize);
+        for (size_t r = 0; r < starts.size(); ++r)
+        {
+            const int end = r + 1 < starts.size() ? starts[r + 1] : length;
+            for (int i = starts[r]; i < std::min (end, length); ++i)
+                expected[(size_t) i] = values[r];
+        }
+        matrix.writeHeldRuns (a, starts.data(), values.data(), 1, (int) starts.size(), numSamples);
+    };
+    const auto bufferMatches = [this, &expected]
+    {
+        const auto* buffer = matrix.getSourceBuffer (a);
+        return buffer != nullptr && buffer->size() == expected.size()
+               && std::memcmp (buffer->data(), expected.data(), expected.size() * sizeof (float)) == 0;
+    };
+
+    // Nothing reads the source: a block, then a shorter one that leaves the first one's tail.
+    write ({ 0, 10, 40 }, { 0.25f, -0.5f, 0.75f }, blockSize);
+    write ({ 0, 5 }, { 0.1f, 0.2f }, 20);
+    EXPECT_EQ (matrix.getCurrentValue (a), 0.2f);
+    matrix.publishDisplaySnapshot();
+    EXPECT_EQ (matrix.getDisplaySnapshot().read (a), 0.1f);
+    EXPECT_TRUE (bufferMatches());
+
+    // A connection that arrives after the block reads the block's samples.
+    write ({ 0, 33 }, { 0.4f, 0.6f }, blockSize);
+    matrix.addConnection (a, lin, 1.0f, 0.0f);
+    applyAndAdopt (matrix);
+    for (const int i : { 0, 32, 33, 63 })
+        EXPECT_EQ (matrix.getModulationValue (lin, i), expected[(size_t) i]) << i;
+
+    // Read at once: lone values, repeated or not, a -0 never taken for +0, runs past the buffer dropped.
+    const std::initializer_list<std::pair<std::vector<int>, std::vector<float>>> blocks {
+        { { 0 }, { 0.4f } },  { { 0 }, { 0.4f } },           { { 0, 20, 40 }, { 0.4f, 0.4f, 0.4f } },
+        { { 0 }, { -0.0f } }, { { 0 }, { 0.0f } },           { { 0, 8 }, { 0.0f, 0.9f } },
+        { { 0 }, { 0.0f } },  { { 0, 70 }, { 0.7f, 0.8f } },
+    };
+    for (const auto& [starts, values] : blocks)
+    {
+        write (starts, values, starts.back() < blockSize ? blockSize : 2 * blockSize);
+        ASSERT_TRUE (bufferMatches()) << values.front();
+        EXPECT_EQ (matrix.getModulationValue (lin, blockSize - 1), expected.back());
+    }
+    EXPECT_EQ (matrix.getCurrentValue (a), 0.8f) << "the last sample handed over, even past the buffer";
 }
 
 TEST_F (ModulationMatrixTest, InvalidOrNonFiniteConnectionsAreNotQueued)
