@@ -163,8 +163,9 @@ TEST_F (MyRotarySliderTest, LaysOutSquareCaptionLockAndOverlay)
 TEST (MyRotarySliderDetents, HoldTheKnobInsideTheirShares)
 {
     RangeParameters parameters;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     Knob knob;
+    // Declared after the knob so it goes first: it removes itself from the knob's slider.
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     knob.SetUpAttachment (attachment, "ANGLE", parameters.state, nullptr);
     auto& slider = knob.slider;
     slider.AddDetentPoint (0.0f, true, 0.1);
@@ -429,8 +430,8 @@ TEST_F (MyRotarySliderTest, MenuReportsAndClearsConnections)
 TEST (GainSlider, NeverRandomisesAbove0dB)
 {
     RangeParameters parameters;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     GainSlider knob;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
     knob.SetUpAttachment (attachment, "LEVEL", parameters.state, nullptr);
     knob.setRandomizationTo0dBMax();
     EXPECT_NEAR (knob.slider.randomMax, 60.0f / 72.0f, 1e-6);
