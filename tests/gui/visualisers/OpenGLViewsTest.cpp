@@ -64,6 +64,22 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     return result;
 }
 
+// Grabs the view's screen area until what it shows passes the check: on a loaded machine the
+// render thread may take a while to draw the frame a test is waiting for.
+template <typename Check>
+juce::Image grabScreenWhen (juce::Rectangle<int> area, Check passes, int timeoutMs = 8000)
+{
+    juce::Image shot;
+    pumpUntil (
+        [&]
+        {
+            shot = grabScreen (area);
+            return shot.isValid() && passes (shot);
+        },
+        timeoutMs);
+    return shot;
+}
+
 // Puts a view on the desktop and waits until its context has built the shader.
 // Each screen test has its own corner of the display, away from where other tests open windows,
 // so that tests running side by side under one Xvfb never cover each other's pixels.
@@ -202,8 +218,8 @@ TEST_F (OpenGLViews, ChaosGraphAttachesLogsSixLinesAndShowsItsSceneThroughTheSha
     graph.setColour (view_colours::graphBackgroundId, juce::Colours::black);
     for (int i = 0; i < 6; ++i)
         clickInside (graph);
-    pumpFor (400);
-    const auto traces = grabScreen (graph.getScreenBounds());
+    const auto traces =
+        grabScreenWhen (graph.getScreenBounds(), [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 1500; });
     savePicture (traces, "chaos-opengl-oscilloscope");
     EXPECT_GT (countCyanish (traces), 1500) << "four traces across the width";
 }
@@ -229,8 +245,8 @@ TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughThe
     fillWithFigure (*ring);
     view.setColour (view_colours::graphBackgroundId, juce::Colours::black);
     clickInside (view);
-    pumpFor (400);
-    const auto figure = grabScreen (view.getScreenBounds());
+    const auto figure =
+        grabScreenWhen (view.getScreenBounds(), [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 600; });
     savePicture (figure, "lissajou-opengl-figure");
     EXPECT_GT (countCyanish (figure), 600) << "the figure's trail";
 }
