@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <thread>
-#include <chrono>
 
 namespace
 {
