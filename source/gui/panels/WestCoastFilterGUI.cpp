@@ -1,6 +1,13 @@
 #include "gui/panels/WestCoastFilterGUI.h"
 
+#include "gui/lookandfeel/CustomLookAndFeel.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
+#include "gui/panels/FilterPanelLayout.h"
+#include "gui/panels/ModuleMenu.h"
+#include "gui/panels/PanelSetup.h"
+#include "parameters/ModuleTypes.h"
 #include "parameters/ParameterConstants.h"
+#include "services/VEKSingleton.h"
 
 #include <cmath>
 
@@ -143,4 +150,167 @@ juce::String vactrolProfileText (double value)
         return WESTCOAST_VACTROL_PROFILE_CHOICES[n];
 
     return juce::String (n);
+}
+
+namespace
+{
+// The standard box set-up with no caption: the caption label it is handed goes when this returns.
+void setUpUncaptionedCombo (juce::Component& panel,
+                            MyComboBox& combo,
+                            const juce::StringArray& choices,
+                            std::unique_ptr<juce::ComboBoxParameterAttachment>& attachment,
+                            const juce::String& parameterID,
+                            juce::AudioProcessorValueTreeState& state,
+                            SharedDataObject* sharedData)
+{
+    juce::Label scratchCaption;
+    PanelSetup::setUpCombo (panel, combo, choices, scratchCaption, attachment, parameterID, state, sharedData);
+    combo.getProperties().set ("HIDE_ARROW", true);
+}
+
+// The same for a box that lists fewer items than its parameter has choices: the standard binding is
+// replaced by one that maps item k to choice k.
+void setUpIndexBoundCombo (juce::Component& panel,
+                           MyComboBox& combo,
+                           const juce::StringArray& choices,
+                           std::unique_ptr<ChoiceIndexComboBoxAttachment>& attachment,
+                           const juce::String& parameterID,
+                           juce::AudioProcessorValueTreeState& state,
+                           SharedDataObject* sharedData)
+{
+    std::unique_ptr<juce::ComboBoxParameterAttachment> standard;
+    setUpUncaptionedCombo (panel, combo, choices, standard, parameterID, state, sharedData);
+    standard.reset();
+
+    if (auto* parameter = state.getParameter (parameterID))
+        attachment =
+            std::make_unique<ChoiceIndexComboBoxAttachment> (*parameter, combo, PanelSetup::undoManagerOf (sharedData));
+}
+} // namespace
+
+WestCoastFilterGUI::WestCoastFilterGUI (juce::AudioProcessorValueTreeState& state, SharedDataObject* data)
+    : sharedData (data)
+    , mirrorToggle ("mirrorToggle", 0, {})
+{
+    setLookAndFeel (VEKSingleton::get()->westCoastFilterLookAndFeel.get());
+
+    using namespace PanelSetup;
+    constexpr auto plain = FilterPanelLayout::plainCaptionHeight;
+    setUpKnob (*this, foldKnob, foldAttachment, WESTCOAST_DRIVE, state, sharedData, 65.0f, plain);
+    setUpKnob (*this, symmetryKnob, symmetryAttachment, WESTCOAST_SYMMETRY, state, sharedData, 65.0f, plain);
+    symmetryKnob.slider.AddDetentPoint (0.0f, true, 0.1);
+
+    setUpIndexBoundCombo (*this,
+                          toneCombo,
+                          WESTCOAST_WAVEFOLDER_TONE_CHOICES,
+                          toneAttachment,
+                          WESTCOAST_WAVEFOLDER_TONE,
+                          state,
+                          sharedData);
+    setUpUncaptionedCombo (
+        *this, lpgModeCombo, WESTCOAST_LPG_MODE_CHOICES, lpgModeAttachment, WESTCOAST_LPG_MODE, state, sharedData);
+    setUpIndexBoundCombo (
+        *this, polesCombo, WESTCOAST_LPG_POLES_CHOICES, polesAttachment, WESTCOAST_LPG_POLES, state, sharedData);
+
+    setUpKnob (*this, controlKnob, controlAttachment, WESTCOAST_CONTROL, state, sharedData, 65.0f, plain);
+    setUpKnob (*this, vactrolKnob, vactrolAttachment, WESTCOAST_VACTROL_PROFILE, state, sharedData, 65.0f, plain);
+    vactrolKnob.slider.textFromValueFunction = [] (double value) { return vactrolProfileText (value); };
+    setUpKnob (*this, spanKnob, spanAttachment, WESTCOAST_SPAN, state, sharedData, 65.0f, plain);
+    spanKnob.slider.setTextValueSuffix (" oct");
+
+    setUpUncaptionedCombo (*this,
+                           keyStrikeCombo,
+                           WESTCOAST_KEYBOARD_STRIKE_CHOICES,
+                           keyStrikeAttachment,
+                           WESTCOAST_KEYBOARD_STRIKE,
+                           state,
+                           sharedData);
+
+    applyToggleStyle (*this, mirrorToggle, ToggleShape::wide, mirrorAttachment, WESTCOAST_MIRROR, state, sharedData);
+    mirrorToggle.maxButtonSize = 40.0f;
+    // The switch carries no caption on this panel.
+    mirrorToggle.caption.setText ({}, juce::dontSendNotification);
+
+    setUpTitle (*this, titleLabel, WESTCOAST_TITLE, this);
+    typeParameter = state.getParameter (FILTER_TYPE);
+
+    parameterControls = { &foldKnob,    &symmetryKnob, &toneCombo, &lpgModeCombo,   &polesCombo,
+                          &controlKnob, &vactrolKnob,  &spanKnob,  &keyStrikeCombo, &mirrorToggle };
+}
+
+WestCoastFilterGUI::~WestCoastFilterGUI()
+{
+    setLookAndFeel (nullptr);
+    titleLabel.removeMouseListener (this);
+}
+
+void WestCoastFilterGUI::resized()
+{
+    const auto width = getWidth();
+    const auto geometry = WestCoastArtwork::geometryFor (width, getHeight(), titleLabel.getFont().getHeight());
+    const auto innerWidth = juce::jmax (0, width - 20);
+    titleLabel.setBounds (10, 10 + geometry.top, innerWidth, geometry.title);
+
+    // A header strip of a fifth of the space below the title, then a grid whose right column holds the
+    // gate's knobs; the other two columns are placed by hand.
+    const auto rest = geometry.rest;
+    const auto strip = juce::jmin (rest, (int) ((float) rest * 0.2f));
+    const auto gridTop = 10 + geometry.top + geometry.title + strip;
+    const auto gridHeight = rest - strip;
+    FilterPanelLayout::layOutGrid (
+        { 10, gridTop, innerWidth, gridHeight },
+        { nullptr, nullptr, &controlKnob, nullptr, nullptr, &vactrolKnob, nullptr, nullptr, &spanKnob },
+        nullptr);
+    const auto controlCell = controlKnob.getBounds();
+
+    const auto cw = geometry.column;
+    const auto columnWidth = (int) ((float) cw - 26.0f);
+    const auto g = gridHeight - 18;
+    const auto toneStrip = (int) ((float) g * 0.15f);
+    const auto quarter = (int) ((float) g / 4.0f);
+    const auto knobHeight = (g - quarter - toneStrip) / 2;
+    toneCombo.setBounds (23, gridTop + (toneStrip - 37) / 2 + 17, columnWidth, 25);
+    foldKnob.setBounds (23, gridTop + toneStrip + 11, columnWidth, knobHeight);
+    symmetryKnob.setBounds (23, gridTop + toneStrip + knobHeight + 17, columnWidth, knobHeight);
+    mirrorToggle.setBounds (23, gridTop + toneStrip + 2 * knobHeight + 18, columnWidth, columnWidth);
+
+    // The gate's three boxes, 4 px apart, centred in the middle column.
+    const auto boxesTop = gridTop + (gridHeight - 83) / 2;
+    lpgModeCombo.setBounds (cw + 16, boxesTop, cw - 12, 25);
+    polesCombo.setBounds (cw + 16, boxesTop + 29, cw - 12, 25);
+    keyStrikeCombo.setBounds (cw + 16, boxesTop + 58, cw - 12, 25);
+
+    FilterPanelLayout::keepClearOfTitle (
+        { &foldKnob, &symmetryKnob, &controlKnob, &vactrolKnob, &spanKnob, &mirrorToggle }, titleLabel.getBottom());
+
+    wavefolderFrame = WestCoastArtwork::wavefolderFrame (geometry);
+    lpgOutline = WestCoastArtwork::lowPassGateOutline (
+        lpgModeCombo.getBounds(), keyStrikeCombo.getBottom(), controlCell, wavefolderFrame);
+}
+
+void WestCoastFilterGUI::paint (juce::Graphics& g)
+{
+    BackgroundPaint (g, *this);
+
+    const auto geometry = WestCoastArtwork::geometryFor (getWidth(), getHeight(), titleLabel.getFont().getHeight());
+    WestCoastArtwork::paint (g,
+                             findColour (CustomLookAndFeel::panelAnnotationColour),
+                             wavefolderFrame,
+                             lpgOutline,
+                             WestCoastArtwork::headers (geometry));
+}
+
+void WestCoastFilterGUI::mouseDown (const juce::MouseEvent& event)
+{
+    if (ModuleMenu::isRightPressOriginatingOnTitle (event, titleLabel))
+        showPopupMenuCustom();
+}
+
+void WestCoastFilterGUI::showPopupMenuCustom()
+{
+    ModuleMenu::showFilterMenu (
+        *this,
+        *this,
+        FilterTypeWestCoast,
+        ModuleMenu::filterTarget (typeParameter, FilterTypeWestCoast, PanelSetup::undoManagerOf (sharedData)));
 }
