@@ -22,9 +22,8 @@ using Bounds = std::vector<std::pair<juce::Component*, juce::Rectangle<int>>>;
 
 void expectBounds (const Bounds& table)
 {
-    for (const auto& [component, expected] : table)
-        EXPECT_EQ (component->getBounds(), expected)
-            << component->getName() << " at row " << (&table.front() - &table.front());
+    for (size_t row = 0; row < table.size(); ++row)
+        EXPECT_EQ (table[row].first->getBounds(), table[row].second) << "table row " << row;
 }
 
 // Every child of the panel that is a label: the caption labels handed to the box set-up must be gone.
