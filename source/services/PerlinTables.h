@@ -40,9 +40,9 @@ inline float equalise (float rawNoise, int octaves) noexcept
 
 // The drift of the terrain wraps around this many grid units. The gradient lattice of the Perlin
 // generator repeats every 65536 lattice units, and a grid unit is scale / 100 lattice units, so for
-// every scale on a 0.1 step the terrain after the wrap is the terrain before it; other scales see
-// one jump every few days of continuous drift. Without the wrap the drift would grow until the grid
-// coordinates overflowed.
+// every scale on a 0.1 step the terrain after the wrap is the terrain before it (up to the rounding
+// of the float frequency: at most about one cell); other scales hop once per wrap, at the fastest
+// drift every nine hours. Without the wrap the drift would grow until the grid coordinates overflowed.
 inline constexpr double driftPeriod = 65536.0 * 1000.0;
 
 // A drift coordinate brought back into -period..period, keeping its fractional part.

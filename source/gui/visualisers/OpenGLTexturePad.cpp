@@ -68,6 +68,8 @@ void OpenGLTexturePad::parentSizeChanged() { geometry.capture (*this); }
 
 void OpenGLTexturePad::lookAndFeelChanged() { colours.capture (*this); }
 
+void OpenGLTexturePad::colourChanged() { colours.capture (*this); }
+
 //==============================================================================
 void OpenGLTexturePad::newOpenGLContextCreated() { crt.build (openGLContext); }
 

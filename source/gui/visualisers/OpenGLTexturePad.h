@@ -39,6 +39,7 @@ public:
 
 private:
     void lookAndFeelChanged() override;
+    void colourChanged() override;
     void moved() override;
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;

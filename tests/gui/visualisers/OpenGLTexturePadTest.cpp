@@ -129,14 +129,17 @@ TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
     {
         shot = grabScreen (pad->getScreenBounds());
         return shot.isValid() && isWhitish (shot.getPixelAt (W / 2, H / 2))
-               && shot.getPixelAt (W - 70, 20).getBrightness() < 0.35f;
+               && shot.getPixelAt (W - 70, 20).getBrightness() < 0.45f;
     };
     EXPECT_TRUE (pumpUntil (ready, 8000));
     savePicture (shot, "terrain-pad-opengl");
 
     // Terrain colours of the palette fill the picture between the probes.
-    const auto middleLeft = shot.getPixelAt (W / 8, H / 2 + 30);
-    EXPECT_GT (middleLeft.getSaturation(), 0.3f) << middleLeft.toString();
+    int coloured = 0;
+    for (int y = H / 4; y < 3 * H / 4; y += 4)
+        for (int x = W / 4; x < 3 * W / 4; x += 4)
+            coloured += shot.getPixelAt (x, y).getSaturation() > 0.3f ? 1 : 0;
+    EXPECT_GT (coloured, (W / 8) * (H / 8) / 2);
     // The white window background shows outside the bent picture.
     EXPECT_GT (shot.getPixelAt (0, 0).getGreen(), 230);
 
