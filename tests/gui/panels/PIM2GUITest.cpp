@@ -2,6 +2,7 @@
 
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/visualisers/OpenGLTexturePad.h"
 #include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
 #include "parameters/ParameterConstants.h"
@@ -273,4 +274,28 @@ TEST (PIM2GUI, PressOnAProbeRowBringsItsProbeForwardAndTheTitleOpensTheMenu)
     ASSERT_EQ (menu->getNumItems(), 5);
     EXPECT_EQ (menu->getItem (4).text, "New Survey");
     EXPECT_EQ (menu->getItem (4).itemID, 4);
+}
+
+TEST (PIM2GUI, WithOpenGLTheProbesLiveInTheShadedPadAndItsDragsWriteTheParameters)
+{
+    vistest::ScopedViewSettings settings;
+    settings.config.openGLEnabled = true;
+    VEKAudioProcessor processor;
+    PIM2GUI panel (processor.parameters, &processor.sharedData);
+    panel.setBounds (0, 0, 740, 400);
+
+    auto* shaded = panel.getOpenGLPad();
+    ASSERT_NE (shaded, nullptr);
+    EXPECT_EQ (&panel.getProbePad(), &shaded->getInnerPad());
+    EXPECT_TRUE (shaded->getInnerPad().isFlippedVertically());
+
+    processor.parameters.getParameter (PIM2_POS2_X)->setValueNotifyingHost (0.5f);
+    processor.parameters.getParameter (PIM2_POS2_Y)->setValueNotifyingHost (0.5f);
+    const float side = (float) shaded->getWidth();
+    shaded->mouseDown (guitest::mouseEventAt (*shaded, { side / 2, side / 2 }, guitest::leftButton));
+    shaded->mouseDrag (guitest::mouseEventAt (*shaded, { -50.0f, -50.0f }, guitest::leftButton));
+    shaded->mouseUp (guitest::mouseEventAt (*shaded, { -50.0f, -50.0f }, guitest::leftButton));
+    EXPECT_EQ (processor.parameters.getParameter (PIM2_POS2_X)->getValue(), 0.0f);
+    EXPECT_EQ (processor.parameters.getParameter (PIM2_POS2_Y)->getValue(), 0.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return processor.undoManager->getUndoDescription() == "Move Probe 2"; }));
 }

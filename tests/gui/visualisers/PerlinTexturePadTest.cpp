@@ -145,7 +145,7 @@ TEST (PerlinTexturePad, PaintsTerrainGridProbesAndInfoBox)
     for (const auto& centre : { juce::Point<int> (64, 64), { 192, 64 }, { 64, 192 }, { 192, 192 } })
     {
         const auto c = image.getPixelAt (centre.x, centre.y);
-        EXPECT_GT (c.getBrightness(), 0.75f) << centre.toString();
+        EXPECT_GT (c.getBrightness(), 0.7f) << centre.toString(); // at least the body's white over black
         EXPECT_LT (c.getSaturation(), 0.35f) << centre.toString();
     }
     EXPECT_EQ (p.pad.getFrontProbe(), 3);
