@@ -1,6 +1,7 @@
 #include "gui/controls/CustomPopupMenu.h"
 
 #include "gui/lookandfeel/CustomLookAndFeel.h"
+#include "services/platform/JapaneseFont.h"
 
 #include <cmath>
 
@@ -160,7 +161,8 @@ juce::Rectangle<int> CustomPopupMenu::computeSize() const
         }
 
         height += rowHeight;
-        const auto textWidth = (int) std::ceil (font.getStringWidthFloat (item.text));
+        const auto textWidth =
+            (int) std::ceil (platform::withJapaneseGlyphs (font, item.text).getStringWidthFloat (item.text));
         width = juce::jmax (width, textWidth + (item.subMenu != nullptr ? 36 : 24));
     }
 
@@ -652,7 +654,7 @@ void CustomPopupMenu::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 1);
 
     const auto textColour = findColour (juce::PopupMenu::textColourId);
-    g.setFont (getMenuFont (&look));
+    const auto menuFont = getMenuFont (&look);
 
     int top = edgeMargin;
 
@@ -690,6 +692,7 @@ void CustomPopupMenu::paint (juce::Graphics& g)
         if (item.subMenu != nullptr)
             textWidth = juce::jmax (textWidth - 12, 0);
 
+        g.setFont (platform::withJapaneseGlyphs (menuFont, item.text));
         g.drawText (
             item.text, item.isTicked ? 28 : 12, top, textWidth, rowHeight, juce::Justification::centredLeft, true);
 

@@ -4,6 +4,7 @@
 #include "gui/controls/MyComboBox.h"
 #include "gui/controls/MyRotarySlider.h"
 #include "gui/controls/ToggleButtons.h"
+#include "gui/visualisers/XyPad.h"
 
 namespace PanelSetup
 {
@@ -87,6 +88,30 @@ void setUpCombo (juce::Component& panel,
         choices, caption, attachment, panel, parameterID, state, undoManagerOf (sharedData));
     panel.addAndMakeVisible (combo);
 }
+
+void setUpPad (juce::Component& panel,
+               XyPad& pad,
+               const juce::String& xParameterID,
+               const juce::String& yParameterID,
+               juce::AudioProcessorValueTreeState& state,
+               SharedDataObject* sharedData,
+               const juce::String& xAxisName,
+               const juce::String& yAxisName,
+               const juce::String& padTitle)
+{
+    pad.InitSliders (xParameterID, yParameterID, state, undoManagerOf (sharedData));
+    pad.SetPadShape (PadShapeSquare, juce::Justification::centredBottom);
+
+    if (xAxisName.isNotEmpty() || yAxisName.isNotEmpty())
+        pad.setAxisLabels (xAxisName, yAxisName);
+    if (padTitle.isNotEmpty())
+        pad.setTitle (padTitle);
+
+    pad.setSharedData (sharedData);
+    panel.addAndMakeVisible (pad);
+}
+
+std::vector<IParameterControl*> padControls (XyPad& pad) { return { &pad.getXAdaptor(), &pad.getYAdaptor() }; }
 
 void setUpTitle (juce::Component& panel, juce::Label& title, const juce::String& text, juce::MouseListener* listener)
 {

@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LockableToggleButton;
 class MyComboBox;
 class MyRotarySlider;
+class XyPad;
 struct SharedDataObject;
 
 // The steps every module panel takes to build, bind and place its controls, so that all panels treat
@@ -65,6 +67,21 @@ void setUpCombo (juce::Component& panel,
                  const juce::String& parameterID,
                  juce::AudioProcessorValueTreeState& state,
                  SharedDataObject* sharedData);
+
+// Binds a pad's X and Y axes to their parameters, lays it out as a square centred at the bottom of its
+// bounds, names its axes and title when given, connects it to the modulation state and adds it.
+void setUpPad (juce::Component& panel,
+               XyPad& pad,
+               const juce::String& xParameterID,
+               const juce::String& yParameterID,
+               juce::AudioProcessorValueTreeState& state,
+               SharedDataObject* sharedData,
+               const juce::String& xAxisName = {},
+               const juce::String& yAxisName = {},
+               const juce::String& padTitle = {});
+
+// A pad's two axes as the panel lists them: X, then Y.
+std::vector<IParameterControl*> padControls (XyPad& pad);
 
 // The module title: centred at the bottom of its box, 16 px plain. With a listener (normally the
 // panel), the listener hears the title's mouse events, which is how a title press reaches the module menu.

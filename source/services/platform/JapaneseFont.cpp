@@ -23,4 +23,17 @@ juce::String japaneseTypefaceName()
 }
 
 juce::Font japaneseFont (float height) { return juce::Font (japaneseTypefaceName(), height, juce::Font::plain); }
+
+juce::Font withJapaneseGlyphs (const juce::Font& font, const juce::String& text)
+{
+    // CJK punctuation, kana, ideographs and full-width forms.
+    const auto isJapanese = [] (juce::juce_wchar c)
+    { return (c >= 0x3000 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xff00 && c <= 0xffef); };
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        if (isJapanese (p.getAndAdvance()))
+            return japaneseFont (font.getHeight());
+
+    return font;
+}
 } // namespace platform

@@ -11,4 +11,8 @@ juce::String japaneseTypefaceName();
 
 // A plain font of the given height in that typeface.
 juce::Font japaneseFont (float height);
+
+// The font as it is when the text has no Japanese characters; else the same height in the Japanese
+// typeface, so that texts such as "発振器さん" show in a font that has their glyphs.
+juce::Font withJapaneseGlyphs (const juce::Font& font, const juce::String& text);
 } // namespace platform

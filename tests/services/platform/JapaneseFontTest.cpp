@@ -24,3 +24,23 @@ TEST (JapaneseFont, PicksTheInstalledIpaGothicAndDrawsKatakana)
     glyphs.createPath (outline);
     EXPECT_GT (outline.getBounds().getWidth(), 60.0f) << "three katakana drawn with real outlines";
 }
+
+TEST (JapaneseFont, SwitchesTypefaceOnlyForTextsWithJapaneseCharacters)
+{
+    const juce::Font plain (15.0f);
+    const std::pair<juce::String, bool> cases[] = {
+        { "VPS Oscillator", false },
+        { "", false },
+        { juce::String (VEKSC_MENU_TITLE), true },
+        { juce::String (juce::CharPointer_UTF8 ("\xe5\x8c\x97 - \xe5\x8d\x97")), true },
+        { juce::String (juce::CharPointer_UTF8 ("\xce\xb8 = 2\xcf\x80")), false }
+    };
+
+    for (const auto& [text, japanese] : cases)
+    {
+        const auto font = platform::withJapaneseGlyphs (plain, text);
+        EXPECT_EQ (font.getTypefaceName(), japanese ? platform::japaneseTypefaceName() : plain.getTypefaceName())
+            << text;
+        EXPECT_FLOAT_EQ (font.getHeight(), 15.0f) << text;
+    }
+}
