@@ -130,6 +130,8 @@ public:
     // ---- Quaternion state, saved with presets ----
     // The preset bar's save: remembers the oscillator's quaternion of the moment save was pressed.
     void captureQuaternionSnapshot();
+    // A cancelled save: forgets the remembered quaternion, so the next save takes the current one.
+    void releaseQuaternionSnapshot() noexcept { snapshotPending = false; }
     // Writes the remembered (or else the current) quaternion into this voice's four hidden parameters.
     void SaveQuaternionState();
 

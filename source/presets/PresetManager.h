@@ -186,6 +186,13 @@ public:
     // parameters before a save; both set by the processor. Empty entries are skipped.
     std::array<VEKVoice*, 8> voices {};
     std::function<void (VEKVoice*)> saveQuaternionState;
+    // Remembers (true) or forgets (false) one voice's oscillator quaternion of this moment; set by the
+    // processor. The preset bar holds every voice's rotation when save is pressed, so the file records
+    // the sound of the click rather than of the moment the dialog closes.
+    std::function<void (VEKVoice*, bool hold)> holdQuaternionState;
+
+    void holdVoiceQuaternions() { forEachVoice (true); }
+    void releaseVoiceQuaternions() { forEachVoice (false); }
 
     juce::Value presetNameValue;
     juce::String currentPresetPath;
@@ -196,6 +203,14 @@ public:
     juce::ValueTree loadedState;
 
 private:
+    void forEachVoice (bool hold)
+    {
+        if (holdQuaternionState != nullptr)
+            for (auto* voice : voices)
+                if (voice != nullptr)
+                    holdQuaternionState (voice, hold);
+    }
+
     bool applyPreset (const juce::ValueTree& preset, const juce::String& path, const juce::File& file);
     void convertOldModulation (juce::ValueTree& modulation, const juce::ValueTree& newState, const juce::File& file);
     juce::ValueTree withLockedValuesKept (const juce::ValueTree& newState) const;

@@ -139,6 +139,16 @@ void VEKAudioProcessor::setUpPresetManager()
         if (voice != nullptr)
             voice->SaveQuaternionState();
     };
+
+    presetManager->holdQuaternionState = [] (VEKVoice* voice, bool hold)
+    {
+        if (voice == nullptr)
+            return;
+        if (hold)
+            voice->captureQuaternionSnapshot();
+        else
+            voice->releaseQuaternionSnapshot();
+    };
 }
 
 void VEKAudioProcessor::connectVoicesToSharedData()

@@ -98,6 +98,14 @@ TEST (PluginProcessorConstruction, PresetCallbacksReachModulationAndLocks)
 
     for (int voice = 0; voice < 8; ++voice)
         EXPECT_EQ (presets.voices[(size_t) voice], processor.synth.getVoice (voice));
+
+    // The preset bar's save holds every voice's quaternion; a cancelled dialog lets go again.
+    presets.holdVoiceQuaternions();
+    for (auto* voice : presets.voices)
+        EXPECT_TRUE (voice->isSnapshotPending());
+    presets.releaseVoiceQuaternions();
+    for (auto* voice : presets.voices)
+        EXPECT_FALSE (voice->isSnapshotPending());
 }
 
 TEST (PluginProcessorConstruction, SecondInstanceSharesTheServicesAndStillLoadsTheFactorySound)
