@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The five vactrol types the low-pass gate can model. Attack and release serve both the vactrol
@@ -105,6 +106,7 @@ public:
         strikeLevel = 0.0;
         strikeStage = StrikeStage::decay;
         onePoleState = z1 = z2 = 0.0;
+        lastLight = coefficientGain = std::numeric_limits<double>::quiet_NaN();
         dcBlocker.reset();
     }
 
@@ -324,7 +326,14 @@ private:
         }
 
         previousVactrolState = vactrolState;
-        return lightToGain (light);
+
+        // The vactrol settles while a note is held: a light that has not moved keeps its gain.
+        if (light != lastLight)
+        {
+            lastLight = light;
+            lastGain = lightToGain (light);
+        }
+        return lastGain;
     }
 
     double gate (double x, double gain, double span) noexcept
@@ -332,8 +341,16 @@ private:
         if (gateMode == 0)
             return gain * x;
 
-        const auto cutoff = std::clamp (baseCutoff * std::exp2 (gain * span), 10.0, maximumCutoff);
-        const auto g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        if (gain != coefficientGain || span != coefficientSpan || baseCutoff != coefficientBaseCutoff)
+        {
+            coefficientGain = gain;
+            coefficientSpan = span;
+            coefficientBaseCutoff = baseCutoff;
+            const auto cutoff = std::clamp (baseCutoff * std::exp2 (gain * span), 10.0, maximumCutoff);
+            gateCoefficient = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        }
+
+        const auto g = gateCoefficient;
         double y;
 
         if (twoPoles)
@@ -373,6 +390,11 @@ private:
     double baseCutoff = 300.0;
     const double damping = 0.8;
     double onePoleState = 0.0, z1 = 0.0, z2 = 0.0;
+
+    // The last gate gain and coefficient with what they were computed from; NaN forces the first.
+    double lastLight = std::numeric_limits<double>::quiet_NaN(), lastGain = 0.0;
+    double coefficientGain = std::numeric_limits<double>::quiet_NaN(), coefficientSpan = 0.0;
+    double coefficientBaseCutoff = 0.0, gateCoefficient = 0.0;
 
     int appliedProfile = -1;
     double attackTime = 0.015, releaseTime = 0.12;
