@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Per-sample control values of the Xpander filter, shared by its channel cores. The left vectors
@@ -55,7 +56,11 @@ public:
         reset();
     }
 
-    void reset() noexcept { s1 = s2 = s3 = s4 = SampleType (0); }
+    void reset() noexcept
+    {
+        s1 = s2 = s3 = s4 = SampleType (0);
+        coefficientCutoff = std::numeric_limits<SampleType>::quiet_NaN();
+    }
 
     void process (const SampleType* input, SampleType* output, int numSamples) noexcept
     {
@@ -71,8 +76,12 @@ public:
         {
             const auto index = static_cast<size_t> (i);
             const auto cutoff = std::min (cutoffs[index], maximumCutoff);
-            const auto g = std::tan (pi * cutoff / sampleRate);
-            const auto inverse = SampleType (1) / (SampleType (1) + g);
+            if (cutoff != coefficientCutoff)
+            {
+                coefficientCutoff = cutoff;
+                g = std::tan (pi * cutoff / sampleRate);
+                inverse = SampleType (1) / (SampleType (1) + g);
+            }
 
             const auto u = params.drive[index] * input[i] - feedbackTrim * feedbacks[index] * saturate (s4);
 
@@ -134,4 +143,8 @@ private:
     SampleType maximumCutoff = SampleType (19845);
     const int channelIndex;
     SampleType s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+
+    // The stage coefficient and the cutoff it was computed for: a cutoff that holds keeps it.
+    SampleType coefficientCutoff = std::numeric_limits<SampleType>::quiet_NaN();
+    SampleType g = 0, inverse = 1;
 };
