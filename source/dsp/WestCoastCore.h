@@ -112,28 +112,28 @@ public:
 
     void process (const SampleType* input, SampleType* output, int numSamples) noexcept
     {
-        gateMode = params.gateMode == 0 ? 0 : (params.gateMode == 1 ? 1 : 2);
-        twoPoles = params.poles != 0;
-        updateToneCoefficient (params.tone != 0);
+        const auto& symmetries = beginBlock();
 
-        const auto& symmetries = channelIndex == 0 ? params.symmetry : params.mirroredSymmetry;
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = step (i, input[i], symmetries);
+    }
+
+    // Both channels of a stereo pair in one pass: their recursions are independent, so each one's
+    // chain of dependent steps fills the other's waits. Each channel gets what process would give it.
+    void processPair (SimpleWestCoastFilter& other,
+                      const SampleType* input,
+                      SampleType* output,
+                      const SampleType* otherInput,
+                      SampleType* otherOutput,
+                      int numSamples) noexcept
+    {
+        const auto& symmetries = beginBlock();
+        const auto& otherSymmetries = other.beginBlock();
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto index = static_cast<size_t> (i);
-
-            if (params.profile[index] != appliedProfile)
-                applyProfile (params.profile[index]);
-
-            pickUpStrikeEvents();
-
-            const auto folded = fold (input[i], symmetries[index], params.drive[index]);
-            const auto toned = toneFilter (folded);
-            const auto x = static_cast<double> (dcBlocker.process (toned));
-
-            advanceStrike();
-            const auto gain = advanceVactrol (static_cast<double> (params.control[index]));
-            output[i] = static_cast<SampleType> (gate (x, gain, static_cast<double> (params.span[index])));
+            output[i] = step (i, input[i], symmetries);
+            otherOutput[i] = other.step (i, otherInput[i], otherSymmetries);
         }
     }
 
@@ -151,6 +151,33 @@ public:
     }
 
 private:
+    // Takes the block's switches and answers the channel's symmetry vector.
+    const std::vector<SampleType>& beginBlock() noexcept
+    {
+        gateMode = params.gateMode == 0 ? 0 : (params.gateMode == 1 ? 1 : 2);
+        twoPoles = params.poles != 0;
+        updateToneCoefficient (params.tone != 0);
+        return channelIndex == 0 ? params.symmetry : params.mirroredSymmetry;
+    }
+
+    SampleType step (int i, SampleType input, const std::vector<SampleType>& symmetries) noexcept
+    {
+        const auto index = static_cast<size_t> (i);
+
+        if (params.profile[index] != appliedProfile)
+            applyProfile (params.profile[index]);
+
+        pickUpStrikeEvents();
+
+        const auto folded = fold (input, symmetries[index], params.drive[index]);
+        const auto toned = toneFilter (folded);
+        const auto x = static_cast<double> (dcBlocker.process (toned));
+
+        advanceStrike();
+        const auto gain = advanceVactrol (static_cast<double> (params.control[index]));
+        return static_cast<SampleType> (gate (x, gain, static_cast<double> (params.span[index])));
+    }
+
     enum class StrikeStage
     {
         attack,
