@@ -354,8 +354,10 @@ private:
 
         previousVactrolState = vactrolState;
 
-        // The vactrol settles while a note is held: a light that has not moved keeps its gain.
-        if (light != lastLight)
+        // A held note's vactrol creeps towards its level for seconds in steps far below what a float
+        // output can show: a light within a billionth of the one the gain was computed for keeps that
+        // gain (and the gate its coefficient): the gain is then off by less than 3e-9 (about -170 dB).
+        if (!(std::abs (light - lastLight) <= settledLightTolerance))
         {
             lastLight = light;
             lastGain = lightToGain (light);
@@ -417,6 +419,8 @@ private:
     double baseCutoff = 300.0;
     const double damping = 0.8;
     double onePoleState = 0.0, z1 = 0.0, z2 = 0.0;
+
+    static constexpr double settledLightTolerance = 1.0e-9;
 
     // The last gate gain and coefficient with what they were computed from; NaN forces the first.
     double lastLight = std::numeric_limits<double>::quiet_NaN(), lastGain = 0.0;
