@@ -192,9 +192,16 @@ void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
     auto frequencyOfY = std::numeric_limits<float>::quiet_NaN();
     float incrementX = 0.0f, incrementY = 0.0f;
 
+    // With every control read once for the block, the first sample takes them and the others would
+    // only find them unchanged, unless the host moved something since.
+    const bool controlsHeldForBlock =
+        blockReadersReady
+        && std::all_of (blockValueReady.begin(), blockValueReady.end(), [] (bool ready) { return ready; });
+
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceControls();
+        if (i == 0 || !controlsHeldForBlock || pendingChanges.load (std::memory_order_relaxed) != 0)
+            advanceControls();
 
         const auto fx = frequencyX.getNextValue();
         const auto fy = frequencyY.getNextValue();
@@ -276,13 +283,32 @@ void LissajouOsc::skip (int numSamples)
         const auto incrementX = frequencyX.getCurrentValue() / sampleRate;
         const auto incrementY = frequencyY.getCurrentValue() / sampleRate;
         const auto delta = phaseOffset.getCurrentValue();
+        const bool slowDisplay = lfoMode.load (std::memory_order_relaxed);
+
+        // A phase in [0, 1) plus a step in [0, 1) stays below 2, where taking the whole part off is
+        // one exact subtraction of 1.
+        const bool singleWraps = incrementX >= 0.0f && incrementX < 1.0f && incrementY >= 0.0f && incrementY < 1.0f
+                                 && phaseX >= 0.0f && phaseX < 1.0f && phaseY >= 0.0f && phaseY < 1.0f;
+        const auto wrap = [singleWraps] (float phase)
+        {
+            if (singleWraps)
+                return phase >= 1.0f ? phase - 1.0f : phase;
+            return oscmath::fractionalPart (phase);
+        };
+
         for (int i = 0; i < numSamples; ++i)
         {
-            phaseX = oscmath::fractionalPart (phaseX + incrementX);
-            phaseY = oscmath::fractionalPart (phaseY + incrementY);
-            x = halfCosineOfPhase (phaseX);
-            y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + delta));
-            writeDisplay();
+            phaseX = wrap (phaseX + incrementX);
+            phaseY = wrap (phaseY + incrementY);
+
+            // In LFO mode only one pair in a thousand reaches the display: the others need their
+            // phases only, and the last one its pair as the block's output.
+            if (!slowDisplay || displayCounter >= lfoDisplayInterval || i == numSamples - 1)
+            {
+                x = halfCosineOfPhase (phaseX);
+                y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + delta));
+            }
+            writeDisplay (slowDisplay);
         }
         return;
     }
@@ -334,10 +360,12 @@ void LissajouOsc::advancePhases (float& phaseOfX, float& phaseOfY) noexcept
     phaseOfY = oscmath::fractionalPart (phaseY + delta);
 }
 
-void LissajouOsc::writeDisplay() noexcept
+void LissajouOsc::writeDisplay() noexcept { writeDisplay (lfoMode.load (std::memory_order_relaxed)); }
+
+void LissajouOsc::writeDisplay (bool slowDisplay) noexcept
 {
     const int previous = displayCounter++;
-    if (lfoMode.load (std::memory_order_relaxed) && previous < lfoDisplayInterval)
+    if (slowDisplay && previous < lfoDisplayInterval)
         return;
 
     displayCounter = 0;

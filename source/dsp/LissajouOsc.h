@@ -94,6 +94,7 @@ private:
     // The per-sample control part of advancePhases: staged settings, modulation, frequency targets.
     void advanceControls() noexcept;
     void writeDisplay() noexcept;
+    void writeDisplay (bool slowDisplay) noexcept;
     bool canLeap() const noexcept;
 
     int note = 69;

@@ -145,8 +145,52 @@ VEK_AVX_FUNCTION __m256 shapedCosine (__m256 p, float v, __m256 d, bool antiAlia
                           _mm256_mul_ps (_mm256_set1_ps (1.0f - w), lowerCos));
 }
 
-// A stretch of samples through eight lanes of sub-voices (the eighth silent); the sums run in
-// sub-voice order.
+// The crossfaded pair of shaped cosines with two divisions instead of four: both phase maps share
+// their segment's division (v·p/d becomes v·(p/d)), and the two Padé quotients are blended over one
+// common denominator. The result differs from the scalar kernel only in rounding.
+VEK_AVX_FUNCTION __m256 padeTerms (__m256 phase, __m256& denominator) noexcept
+{
+    const auto a = _mm256_sub_ps (_mm256_mul_ps (_mm256_set1_ps (oscmath::twoPi), phase), _mm256_set1_ps (oscmath::pi));
+    const auto a2 = _mm256_mul_ps (a, a);
+    const auto numeratorInner =
+        _mm256_add_ps (_mm256_set1_ps (-1075032.0f), _mm256_mul_ps (_mm256_set1_ps (14615.0f), a2));
+    const auto denominatorInner =
+        _mm256_add_ps (_mm256_set1_ps (16632.0f), _mm256_mul_ps (_mm256_set1_ps (127.0f), a2));
+    denominator = _mm256_add_ps (
+        _mm256_mul_ps (a2, _mm256_add_ps (_mm256_set1_ps (1154160.0f), _mm256_mul_ps (a2, denominatorInner))),
+        _mm256_set1_ps (39251520.0f));
+    return _mm256_sub_ps (
+        _mm256_mul_ps (a2, _mm256_add_ps (_mm256_set1_ps (18471600.0f), _mm256_mul_ps (a2, numeratorInner))),
+        _mm256_set1_ps (39251520.0f));
+}
+
+// The phase map for v, given which segment each lane is in and its position within the segment.
+VEK_AVX_FUNCTION __m256 mappedPhase (__m256 inFirst, __m256 segment, float v) noexcept
+{
+    const auto vs = _mm256_set1_ps (v);
+    const auto scaled = _mm256_mul_ps (select (inFirst, vs, _mm256_sub_ps (_mm256_set1_ps (1.0f), vs)), segment);
+    return fractionalPart (select (inFirst, scaled, _mm256_add_ps (vs, scaled)));
+}
+
+VEK_AVX_FUNCTION __m256 crossfadedCosine (__m256 p, float v, __m256 d) noexcept
+{
+    const auto inFirst = _mm256_cmp_ps (p, d, _CMP_LE_OQ);
+    const auto segment = _mm256_div_ps (select (inFirst, p, _mm256_sub_ps (p, d)),
+                                        select (inFirst, d, _mm256_sub_ps (_mm256_set1_ps (1.0f), d)));
+
+    const float lower = std::floor (v);
+    const float w = v - std::trunc (v);
+    __m256 upperDenominator, lowerDenominator;
+    const auto upperNumerator = padeTerms (mappedPhase (inFirst, segment, lower + 1.0f), upperDenominator);
+    const auto lowerNumerator = padeTerms (mappedPhase (inFirst, segment, lower), lowerDenominator);
+    const auto blended =
+        _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (w), upperNumerator), lowerDenominator),
+                       _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (1.0f - w), lowerNumerator), upperDenominator));
+    return _mm256_div_ps (blended, _mm256_mul_ps (upperDenominator, lowerDenominator));
+}
+
+// A stretch of samples through eight lanes of sub-voices (the eighth silent, its gains 0); each
+// sample's two sums are added pairwise across the lanes.
 __attribute__ ((target ("avx"))) void mixStretch (float* phases,
                                                   const float* increments,
                                                   const float* leftGains,
@@ -166,22 +210,16 @@ __attribute__ ((target ("avx"))) void mixStretch (float* phases,
     for (int i = 0; i < count; ++i)
     {
         phase = fractionalPart (_mm256_add_ps (phase, increment));
-        const auto out = shapedCosine (phase, shapedV[i], _mm256_set1_ps (shapedD[i]), antiAliased);
+        const auto d = _mm256_set1_ps (shapedD[i]);
+        const auto out =
+            antiAliased ? crossfadedCosine (phase, shapedV[i], d) : shapedCosine (phase, shapedV[i], d, false);
 
-        alignas (32) float leftTerms[8];
-        alignas (32) float rightTerms[8];
-        _mm256_store_ps (leftTerms, _mm256_mul_ps (out, left));
-        _mm256_store_ps (rightTerms, _mm256_mul_ps (out, right));
-
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
-        for (int k = 0; k < 7; ++k)
-        {
-            sumLeft += leftTerms[k];
-            sumRight += rightTerms[k];
-        }
-        sumsLeft[i] = sumLeft;
-        sumsRight[i] = sumRight;
+        // [l0+l1, l2+l3, r0+r1, r2+r3 | l4+l5, l6+l7, r4+r5, r6+r7], then both halves, then the pairs.
+        const auto pairs = _mm256_hadd_ps (_mm256_mul_ps (out, left), _mm256_mul_ps (out, right));
+        const auto halves = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+        const auto sums = _mm_hadd_ps (halves, halves);
+        sumsLeft[i] = _mm_cvtss_f32 (sums);
+        sumsRight[i] = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
     }
 
     _mm256_storeu_ps (phases, phase);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The five vactrol types the low-pass gate can model. Attack and release serve both the vactrol
@@ -105,33 +106,34 @@ public:
         strikeLevel = 0.0;
         strikeStage = StrikeStage::decay;
         onePoleState = z1 = z2 = 0.0;
+        lastLight = coefficientGain = std::numeric_limits<double>::quiet_NaN();
         dcBlocker.reset();
     }
 
     void process (const SampleType* input, SampleType* output, int numSamples) noexcept
     {
-        gateMode = params.gateMode == 0 ? 0 : (params.gateMode == 1 ? 1 : 2);
-        twoPoles = params.poles != 0;
-        updateToneCoefficient (params.tone != 0);
+        const auto& symmetries = beginBlock();
 
-        const auto& symmetries = channelIndex == 0 ? params.symmetry : params.mirroredSymmetry;
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = step (i, input[i], symmetries);
+    }
+
+    // Both channels of a stereo pair in one pass: their recursions are independent, so each one's
+    // chain of dependent steps fills the other's waits. Each channel gets what process would give it.
+    void processPair (SimpleWestCoastFilter& other,
+                      const SampleType* input,
+                      SampleType* output,
+                      const SampleType* otherInput,
+                      SampleType* otherOutput,
+                      int numSamples) noexcept
+    {
+        const auto& symmetries = beginBlock();
+        const auto& otherSymmetries = other.beginBlock();
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto index = static_cast<size_t> (i);
-
-            if (params.profile[index] != appliedProfile)
-                applyProfile (params.profile[index]);
-
-            pickUpStrikeEvents();
-
-            const auto folded = fold (input[i], symmetries[index], params.drive[index]);
-            const auto toned = toneFilter (folded);
-            const auto x = static_cast<double> (dcBlocker.process (toned));
-
-            advanceStrike();
-            const auto gain = advanceVactrol (static_cast<double> (params.control[index]));
-            output[i] = static_cast<SampleType> (gate (x, gain, static_cast<double> (params.span[index])));
+            output[i] = step (i, input[i], symmetries);
+            otherOutput[i] = other.step (i, otherInput[i], otherSymmetries);
         }
     }
 
@@ -149,6 +151,33 @@ public:
     }
 
 private:
+    // Takes the block's switches and answers the channel's symmetry vector.
+    const std::vector<SampleType>& beginBlock() noexcept
+    {
+        gateMode = params.gateMode == 0 ? 0 : (params.gateMode == 1 ? 1 : 2);
+        twoPoles = params.poles != 0;
+        updateToneCoefficient (params.tone != 0);
+        return channelIndex == 0 ? params.symmetry : params.mirroredSymmetry;
+    }
+
+    SampleType step (int i, SampleType input, const std::vector<SampleType>& symmetries) noexcept
+    {
+        const auto index = static_cast<size_t> (i);
+
+        if (params.profile[index] != appliedProfile)
+            applyProfile (params.profile[index]);
+
+        pickUpStrikeEvents();
+
+        const auto folded = fold (input, symmetries[index], params.drive[index]);
+        const auto toned = toneFilter (folded);
+        const auto x = static_cast<double> (dcBlocker.process (toned));
+
+        advanceStrike();
+        const auto gain = advanceVactrol (static_cast<double> (params.control[index]));
+        return static_cast<SampleType> (gate (x, gain, static_cast<double> (params.span[index])));
+    }
+
     enum class StrikeStage
     {
         attack,
@@ -324,7 +353,16 @@ private:
         }
 
         previousVactrolState = vactrolState;
-        return lightToGain (light);
+
+        // A held note's vactrol creeps towards its level for seconds in steps far below what a float
+        // output can show: a light within a billionth of the one the gain was computed for keeps that
+        // gain (and the gate its coefficient): the gain is then off by less than 3e-9 (about -170 dB).
+        if (!(std::abs (light - lastLight) <= settledLightTolerance))
+        {
+            lastLight = light;
+            lastGain = lightToGain (light);
+        }
+        return lastGain;
     }
 
     double gate (double x, double gain, double span) noexcept
@@ -332,8 +370,16 @@ private:
         if (gateMode == 0)
             return gain * x;
 
-        const auto cutoff = std::clamp (baseCutoff * std::exp2 (gain * span), 10.0, maximumCutoff);
-        const auto g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        if (gain != coefficientGain || span != coefficientSpan || baseCutoff != coefficientBaseCutoff)
+        {
+            coefficientGain = gain;
+            coefficientSpan = span;
+            coefficientBaseCutoff = baseCutoff;
+            const auto cutoff = std::clamp (baseCutoff * std::exp2 (gain * span), 10.0, maximumCutoff);
+            gateCoefficient = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+        }
+
+        const auto g = gateCoefficient;
         double y;
 
         if (twoPoles)
@@ -373,6 +419,13 @@ private:
     double baseCutoff = 300.0;
     const double damping = 0.8;
     double onePoleState = 0.0, z1 = 0.0, z2 = 0.0;
+
+    static constexpr double settledLightTolerance = 1.0e-9;
+
+    // The last gate gain and coefficient with what they were computed from; NaN forces the first.
+    double lastLight = std::numeric_limits<double>::quiet_NaN(), lastGain = 0.0;
+    double coefficientGain = std::numeric_limits<double>::quiet_NaN(), coefficientSpan = 0.0;
+    double coefficientBaseCutoff = 0.0, gateCoefficient = 0.0;
 
     int appliedProfile = -1;
     double attackTime = 0.015, releaseTime = 0.12;

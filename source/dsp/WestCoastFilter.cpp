@@ -3,6 +3,7 @@
 #include "parameters/ParameterConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -151,10 +152,14 @@ void WestCoastFilter::computeControls (int firstSample, int numSamples) noexcept
     auto& params = *cores.state;
     const auto mirrored = mirror.load (std::memory_order_relaxed);
 
-    const auto read = [this] (Parameter parameter, int sample) {
-        return getModulatedParameter (
-            targetIndices[(size_t) parameter], ramps[(size_t) parameter].getNextValue(), sample);
-    };
+    // The routing holds for the block, so readers set up here give every sample its modulated value
+    // without asking the context each time.
+    std::array<ModulatedParameterReader, numParameters> readers;
+    for (size_t p = 0; p < readers.size(); ++p)
+        readers[p].startBlock (*this, targetIndices[p]);
+
+    const auto read = [this, &readers] (Parameter parameter, int sample)
+    { return readers[(size_t) parameter].read (ramps[(size_t) parameter].getNextValue(), sample); };
 
     for (int j = 0; j < numSamples; ++j)
     {

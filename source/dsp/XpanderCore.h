@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Per-sample control values of the Xpander filter, shared by its channel cores. The left vectors
@@ -55,43 +56,36 @@ public:
         reset();
     }
 
-    void reset() noexcept { s1 = s2 = s3 = s4 = SampleType (0); }
+    void reset() noexcept
+    {
+        s1 = s2 = s3 = s4 = SampleType (0);
+        coefficientCutoff = std::numeric_limits<SampleType>::quiet_NaN();
+    }
 
     void process (const SampleType* input, SampleType* output, int numSamples) noexcept
     {
         const auto& mode = currentMode();
-        const auto& cutoffs = channelIndex == 0 ? params.leftCutoff : params.rightCutoff;
-        const auto& feedbacks = channelIndex == 0 ? params.leftFeedback : params.rightFeedback;
-        const auto c = mode.coeffs;
-        const auto feedbackTrim = mode.kTrim;
-        const auto makeup = mode.makeupGain;
-        const auto pi = static_cast<SampleType> (3.1415927);
+
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = step (mode, i, input[i]);
+    }
+
+    // Both channels of a stereo pair in one pass: their recursions are independent, so each one's
+    // chain of dependent stages fills the other's waits. Each channel gets what process would give it.
+    void processPair (SimpleXpanderFilter& other,
+                      const SampleType* input,
+                      SampleType* output,
+                      const SampleType* otherInput,
+                      SampleType* otherOutput,
+                      int numSamples) noexcept
+    {
+        const auto& mode = currentMode();
+        const auto& otherMode = other.currentMode();
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto index = static_cast<size_t> (i);
-            const auto cutoff = std::min (cutoffs[index], maximumCutoff);
-            const auto g = std::tan (pi * cutoff / sampleRate);
-            const auto inverse = SampleType (1) / (SampleType (1) + g);
-
-            const auto u = params.drive[index] * input[i] - feedbackTrim * feedbacks[index] * saturate (s4);
-
-            SampleType y1;
-            if (mode.bypassFirstStage)
-            {
-                y1 = u;
-                s1 = u;
-            }
-            else
-            {
-                y1 = onePole (s1, u, g, inverse);
-            }
-
-            const auto y2 = onePole (s2, y1, g, inverse);
-            const auto y3 = onePole (s3, y2, g, inverse);
-            const auto y4 = onePole (s4, y3, g, inverse);
-
-            output[i] = ((c[0] * u + c[1] * y1) + (c[2] * y2 + c[3] * y3) + c[4] * y4) * makeup;
+            output[i] = step (mode, i, input[i]);
+            otherOutput[i] = other.step (otherMode, i, otherInput[i]);
         }
     }
 
@@ -106,6 +100,40 @@ public:
     }
 
 private:
+    SampleType step (const XpanderModeData& mode, int i, SampleType input) noexcept
+    {
+        const auto index = static_cast<size_t> (i);
+        const auto& c = mode.coeffs;
+        const auto cutoff =
+            std::min ((channelIndex == 0 ? params.leftCutoff : params.rightCutoff)[index], maximumCutoff);
+        if (cutoff != coefficientCutoff)
+        {
+            coefficientCutoff = cutoff;
+            g = std::tan (SampleType (3.1415927) * cutoff / sampleRate);
+            inverse = SampleType (1) / (SampleType (1) + g);
+        }
+
+        const auto feedback = (channelIndex == 0 ? params.leftFeedback : params.rightFeedback)[index];
+        const auto u = params.drive[index] * input - mode.kTrim * feedback * saturate (s4);
+
+        SampleType y1;
+        if (mode.bypassFirstStage)
+        {
+            y1 = u;
+            s1 = u;
+        }
+        else
+        {
+            y1 = onePole (s1, u, g, inverse);
+        }
+
+        const auto y2 = onePole (s2, y1, g, inverse);
+        const auto y3 = onePole (s3, y2, g, inverse);
+        const auto y4 = onePole (s4, y3, g, inverse);
+
+        return ((c[0] * u + c[1] * y1) + (c[2] * y2 + c[3] * y3) + c[4] * y4) * mode.makeupGain;
+    }
+
     static SampleType onePole (SampleType& state, SampleType in, SampleType g, SampleType inverse) noexcept
     {
         const auto y = (state + g * in) * inverse;
@@ -134,4 +162,8 @@ private:
     SampleType maximumCutoff = SampleType (19845);
     const int channelIndex;
     SampleType s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+
+    // The stage coefficient and the cutoff it was computed for: a cutoff that holds keeps it.
+    SampleType coefficientCutoff = std::numeric_limits<SampleType>::quiet_NaN();
+    SampleType g = 0, inverse = 1;
 };

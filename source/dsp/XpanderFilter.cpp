@@ -4,7 +4,9 @@
 #include "services/VEKSingleton.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -193,20 +195,41 @@ void XpanderFilter::computeControls (int firstSample, int numSamples) noexcept
     const auto baseLeftResonance = resonanceOffsets[0].load (std::memory_order_relaxed);
     const auto baseRightResonance = resonanceOffsets[1].load (std::memory_order_relaxed);
 
+    // The routing holds for the block, so readers set up here give every sample its modulated value
+    // without asking the context each time.
+    std::array<ModulatedParameterReader, numParameters> readers;
+    for (size_t p = 0; p < readers.size(); ++p)
+        readers[p].startBlock (*this, targetIndices[p]);
+
+    // Each channel's octave offset turns into a factor again only when it moves.
+    float leftOffset = std::numeric_limits<float>::quiet_NaN(), leftFactor = 1.0f;
+    float rightOffset = std::numeric_limits<float>::quiet_NaN(), rightFactor = 1.0f;
+
     for (int j = 0; j < numSamples; ++j)
     {
         const auto i = firstSample + j;
-        const auto c = getModulatedParameter (targetIndices[cutoffParameter], cutoffRamp.getNextValue(), i);
-        const auto r = getModulatedParameter (targetIndices[resonanceParameter], resonanceRamp.getNextValue(), i);
-        const auto d = getModulatedParameter (targetIndices[driveParameter], driveRamp.getNextValue(), i);
-        const auto oL = getModulatedParameter (targetIndices[leftCutoffOffsetParameter], baseLeftOffset, i);
-        const auto oR = getModulatedParameter (targetIndices[rightCutoffOffsetParameter], baseRightOffset, i);
-        const auto rL = getModulatedParameter (targetIndices[leftResonanceOffsetParameter], baseLeftResonance, i);
-        const auto rR = getModulatedParameter (targetIndices[rightResonanceOffsetParameter], baseRightResonance, i);
+        const auto c = readers[cutoffParameter].read (cutoffRamp.getNextValue(), i);
+        const auto r = readers[resonanceParameter].read (resonanceRamp.getNextValue(), i);
+        const auto d = readers[driveParameter].read (driveRamp.getNextValue(), i);
+        const auto oL = readers[leftCutoffOffsetParameter].read (baseLeftOffset, i);
+        const auto oR = readers[rightCutoffOffsetParameter].read (baseRightOffset, i);
+        const auto rL = readers[leftResonanceOffsetParameter].read (baseLeftResonance, i);
+        const auto rR = readers[rightResonanceOffsetParameter].read (baseRightResonance, i);
+
+        if (!(oL == leftOffset))
+        {
+            leftOffset = oL;
+            leftFactor = std::exp2 (oL);
+        }
+        if (!(oR == rightOffset))
+        {
+            rightOffset = oR;
+            rightFactor = std::exp2 (oR);
+        }
 
         const auto index = static_cast<size_t> (j);
-        params.leftCutoff[index] = limitCutoff (std::exp2 (oL) * c);
-        params.rightCutoff[index] = limitCutoff (std::exp2 (oR) * c);
+        params.leftCutoff[index] = limitCutoff (leftFactor * c);
+        params.rightCutoff[index] = limitCutoff (rightFactor * c);
         params.leftFeedback[index] = feedbackFor (rL + r);
         params.rightFeedback[index] = feedbackFor (rR + r);
         params.drive[index] = d < 1.0f ? 1.0f : std::min (d, 10.0f);

@@ -309,42 +309,96 @@ void Ladder::process (const juce::dsp::ProcessContextReplacing<float>& context)
                                    [this] (int start, int count) { computeControls (start, count); });
 }
 
+namespace
+{
+constexpr int controlStretch = 64;
+using ControlStretch = std::array<float, controlStretch>;
+
+// The ramp's next values; a ramp at rest gives its target throughout.
+void fillFromRamp (LinearRamp& ramp, float* out, int count) noexcept
+{
+    if (!ramp.isSmoothing())
+    {
+        std::fill (out, out + count, ramp.getTargetValue());
+        return;
+    }
+
+    for (int j = 0; j < count; ++j)
+        out[j] = ramp.getNextValue();
+}
+
+} // namespace
+
+// Stretch by stretch: the ramps, the contour and the modulated reads each in a pass of their own,
+// then the cutoff law, which computes the tuning again only where the cutoff moved. Every value
+// is the one a single loop over the samples gives.
 void Ladder::computeControls (int firstSample, int numSamples) noexcept
 {
     auto& params = *cores.state;
     const auto keyOffset = pitchOffset + static_cast<float> (noteOffset);
     const auto quarterRate = sampleRate * 0.25f;
 
-    for (int j = 0; j < numSamples; ++j)
+    ControlStretch smoothedCutoffs, smoothedResonances, smoothedDrives, smoothedAmounts, contourValues;
+    ControlStretch cutoffs, resonances, drives, trackings, amounts;
+
+    for (int start = 0; start < numSamples; start += controlStretch)
     {
-        const auto i = firstSample + j;
-        const auto smoothedCutoff = cutoffRamp.getNextValue();
-        const auto smoothedResonance = resonanceRamp.getNextValue();
-        const auto smoothedDrive = driveRamp.getNextValue();
-        const auto e = contour.GetNextValue();
-        const auto smoothedAmount = contourAmountRamp.getNextValue();
+        const auto count = std::min (controlStretch, numSamples - start);
+        const auto first = firstSample + start;
+
+        // Whether each base moves within the stretch, asked before the ramps advance.
+        const bool cutoffMoves = cutoffRamp.isSmoothing(), resonanceMoves = resonanceRamp.isSmoothing(),
+                   driveMoves = driveRamp.isSmoothing(), amountMoves = contourAmountRamp.isSmoothing();
+        fillFromRamp (cutoffRamp, smoothedCutoffs.data(), count);
+        fillFromRamp (resonanceRamp, smoothedResonances.data(), count);
+        fillFromRamp (driveRamp, smoothedDrives.data(), count);
+        fillFromRamp (contourAmountRamp, smoothedAmounts.data(), count);
+        for (int j = 0; j < count; ++j)
+            contourValues[(size_t) j] = contour.GetNextValue();
+
+        const auto readStretch = [&] (Parameter parameter, bool baseMoves, const float* bases, float* out)
+        {
+            auto& reader = readers[(size_t) parameter];
+            if (!baseMoves)
+                reader.readBlock (bases[0], first, count, out);
+            else
+                for (int j = 0; j < count; ++j)
+                    out[j] = reader.read (bases[j], first + j);
+        };
 
         const auto k0 = keyTracking.load (std::memory_order_relaxed);
-        const auto c = readers[cutoffParameter].read (smoothedCutoff, i);
-        const auto r = readers[resonanceParameter].read (smoothedResonance, i);
-        const auto d = readers[driveParameter].read (smoothedDrive, i);
-        const auto k1 = readers[keyTrackingParameter].read (k0, i);
-        const auto a = readers[contourAmountParameter].read (smoothedAmount, i);
+        readStretch (cutoffParameter, cutoffMoves, smoothedCutoffs.data(), cutoffs.data());
+        readStretch (resonanceParameter, resonanceMoves, smoothedResonances.data(), resonances.data());
+        readStretch (driveParameter, driveMoves, smoothedDrives.data(), drives.data());
+        readers[keyTrackingParameter].readBlock (k0, first, count, trackings.data());
+        readStretch (contourAmountParameter, amountMoves, smoothedAmounts.data(), amounts.data());
 
-        const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
+        for (int j = 0; j < count; ++j)
+        {
+            const auto slot = (size_t) j;
+            const auto c = cutoffs[slot];
+            const auto r = resonances[slot];
+            const auto d = drives[slot];
+            const auto k1 = trackings[slot];
+            const auto a = amounts[slot];
+            const auto e = contourValues[slot];
 
-        // Modulated key tracking bends the already keytracked cutoff by the difference only.
-        const auto trackingBend = k1 != k0 ? std::exp2 ((k1 - k0) * oneTwelfth * keyOffset) : 1.0f;
-        auto controlCutoff = c * trackingBend + e * contourRange * a;
-        controlCutoff = controlCutoff < minimumCutoff ? minimumCutoff : std::min (controlCutoff, maximumControlCutoff);
-        controlCutoff = std::min (controlCutoff, quarterRate);
+            const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
 
-        updateTuning (controlCutoff);
-        feedback = compensation * (r < 0.0f ? 0.0f : std::min (r, 1.0f) * 4.0f);
+            // Modulated key tracking bends the already keytracked cutoff by the difference only.
+            const auto trackingBend = k1 != k0 ? std::exp2 ((k1 - k0) * oneTwelfth * keyOffset) : 1.0f;
+            auto controlCutoff = c * trackingBend + e * contourRange * a;
+            controlCutoff =
+                controlCutoff < minimumCutoff ? minimumCutoff : std::min (controlCutoff, maximumControlCutoff);
+            controlCutoff = std::min (controlCutoff, quarterRate);
 
-        const auto index = static_cast<size_t> (j);
-        params.tune[index] = tune;
-        params.feedback[index] = feedback;
-        params.drive[index] = drive;
+            updateTuning (controlCutoff);
+            feedback = compensation * (r < 0.0f ? 0.0f : std::min (r, 1.0f) * 4.0f);
+
+            const auto index = static_cast<size_t> (start + j);
+            params.tune[index] = tune;
+            params.feedback[index] = feedback;
+            params.drive[index] = drive;
+        }
     }
 }

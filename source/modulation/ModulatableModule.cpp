@@ -91,6 +91,13 @@ void ModulatedParameterReader::readBlock (float baseValue, int start, int count,
     if (count <= 0)
         return;
 
+    // A value that holds for the block fills the stretch: the one evaluation the first read makes.
+    if (mode == Mode::unmodulated || (mode == Mode::direct && constantSum))
+    {
+        std::fill (out, out + count, read (baseValue, start));
+        return;
+    }
+
     if (mode != Mode::direct || constantSum || !sourcesListed || start < 0 || count > listedLength - start)
     {
         for (int i = 0; i < count; ++i)

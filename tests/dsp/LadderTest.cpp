@@ -305,3 +305,43 @@ TEST (LadderTest, ContourTimesFollowTheirModulationAtTheBlocksFirstSampleOnly)
     processSilence (ladder, 4096);
     EXPECT_NEAR (ladder.getContour().GetOutput(), 1.001, 1.0e-6);
 }
+
+// The controls are computed stretch by stretch; a block of any length must give what rendering the
+// same samples one at a time gives, with every ramp and the contour moving.
+TEST (LadderTest, LongBlocksMatchSampleBySampleRendering)
+{
+    Ladder whole, stepped;
+    for (auto* ladder : { &whole, &stepped })
+    {
+        ladder->parameterChanged (CONTOUR_AMOUNT, 0.3f);
+        ladder->prepare (specAt (48000.0));
+        ladder->noteOn (60, 1.0f, 0.0f);
+    }
+
+    constexpr int segment = 200; // three stretches of controls and a part of one
+    auto input = sine (330.0, 48000.0, segment * 6, 0.8f);
+    auto steppedOutput = input;
+    const std::pair<juce::String, float> moves[] = { { LADDER_FREQ, 2000.0f }, { LADDER_RES, 0.7f },
+                                                     { LADDER_DRIVE, 3.0f },   { CONTOUR_AMOUNT, 0.05f },
+                                                     { LADDER_FREQ, 500.0f },  { LADDER_RES, 0.2f } };
+
+    for (int s = 0; s < 6; ++s)
+    {
+        for (auto* ladder : { &whole, &stepped })
+            ladder->parameterChanged (moves[s].first, moves[s].second);
+
+        juce::dsp::AudioBlock<float> wholeBlock (input);
+        juce::dsp::AudioBlock<float> steppedBlock (steppedOutput);
+        auto wholeSegment = wholeBlock.getSubBlock ((size_t) (s * segment), (size_t) segment);
+        whole.process (juce::dsp::ProcessContextReplacing<float> (wholeSegment));
+        for (int i = 0; i < segment; ++i)
+        {
+            auto one = steppedBlock.getSubBlock ((size_t) (s * segment + i), 1);
+            stepped.process (juce::dsp::ProcessContextReplacing<float> (one));
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (input.getSample (c, i), steppedOutput.getSample (c, i)) << "channel " << c << " sample " << i;
+}

@@ -165,3 +165,39 @@ TEST (LissajouOscTest, DisplayGetsEverySampleOrOneInAThousandInLfoMode)
         hidden.oscillate();
     EXPECT_EQ (frames.getWriteIndex(), 0);
 }
+
+// A silent voice's modulator leaps through its blocks; the shown one still feeds the display the
+// frames and ends on the pair that stepping sample by sample gives.
+TEST (LissajouOscTest, SkippedBlocksFeedTheDisplayAsSteppedSamples)
+{
+    for (const bool lfo : { true, false })
+    {
+        CircularBuffer<OscillatorFrame> steppedFrames (64), skippedFrames (64);
+        LissajouOsc stepped, skipped;
+        for (auto* osc : { &stepped, &skipped })
+        {
+            configure (*osc, lfo, 300.0f, 1.5f, 0.0f);
+            osc->parameterChanged (LISSAJOU_PHASE, 0.25f);
+            osc->setDisplayEnabled (true);
+        }
+        stepped.setDisplayRing (&steppedFrames);
+        skipped.setDisplayRing (&skippedFrames);
+
+        for (int block = 0; block < 12; ++block)
+        {
+            skipped.startBlock();
+            skipped.skip (256);
+            skipped.endBlock();
+            for (int i = 0; i < 256; ++i)
+                stepped.oscillate();
+
+            ASSERT_EQ (skippedFrames.getWriteIndex(), steppedFrames.getWriteIndex()) << lfo << " " << block;
+            EXPECT_EQ (skipped.getX(), stepped.getX()) << lfo << " " << block;
+            EXPECT_EQ (skipped.getY(), stepped.getY()) << lfo << " " << block;
+        }
+
+        const auto last = skippedFrames.getWriteIndex() - 1;
+        EXPECT_EQ (skippedFrames.getValueAt (last).x, steppedFrames.getValueAt (last).x) << lfo;
+        EXPECT_EQ (skippedFrames.getValueAt (last).y, steppedFrames.getValueAt (last).y) << lfo;
+    }
+}

@@ -395,3 +395,64 @@ TEST (VPSOscTest, FocusDrivesTheModulatorDisplayAndActivationClearsTheRing)
     osc.setFocus (false);
     EXPECT_FALSE (osc.getModulator().isDisplayEnabled());
 }
+
+// The rendered mix against the scalar kernels sample by sample, with a fractional v (so the
+// anti-aliasing path crossfades), a bent phase map, detuned sub-voices and unequal stereo gains.
+TEST (VPSOscTest, RenderedMixFollowsTheScalarKernels)
+{
+    constexpr float d = 0.3f, v = 2.7f, spread = 0.5f, frequency = 440.0f;
+
+    for (bool antiAliased : { false, true })
+    {
+        VPSOsc osc;
+        osc.parameterChanged (VPS_D_VAL, d);
+        osc.parameterChanged (VPS_V_VAL, v);
+        osc.parameterChanged (VPS_FREQ, frequency);
+        osc.parameterChanged (VPS_SPREAD, spread);
+        osc.parameterChanged (VPS_SPREAD_INTENSITY, 0.3f);
+        osc.parameterChanged (VPS_SIZE, 0.4f);
+        osc.parameterChanged (VPS_AA, antiAliased ? 1.0f : 0.0f);
+        osc.parameterChanged (VPS_RETRIG_MODE, VPSOsc::retriggerReset);
+        osc.prepare (osctest::specAt (sampleRate));
+        osc.SetFreq (69, 0.0f);
+        osc.noteOn (69, 1.0f, 0.0f);
+
+        const auto gains = VPSOsc::mixGains (0.3f, 0.4f);
+        const auto p = VPSOsc::spreadPolynomial (spread);
+        const auto r = 1.0f - 31.415928f / (float) sampleRate;
+        std::array<float, 7> phases {};
+        float previousIn[2] {}, previousOut[2] {};
+
+        StereoBlock block (512);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            block.render (osc);
+            for (int i = 0; i < block.size(); ++i)
+            {
+                float sums[2] {};
+                for (size_t k = 0; k < 7; ++k)
+                {
+                    const auto increment = frequency * (1.0f + VPSOsc::detuneTable[k] * p) / (float) sampleRate;
+                    phases[k] += increment;
+                    phases[k] -= std::trunc (phases[k]);
+                    const auto out = VPSOsc::shapedCosine (phases[k], v, d, antiAliased);
+                    sums[0] += out * gains.left[k];
+                    sums[1] += out * gains.right[k];
+                }
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto expected = sums[c] / 7.0f;
+                    if (antiAliased)
+                    {
+                        const auto filtered = expected - previousIn[c] + r * previousOut[c];
+                        previousIn[c] = expected;
+                        previousOut[c] = expected = filtered;
+                    }
+                    const auto* rendered = c == 0 ? block.left() : block.right();
+                    ASSERT_NEAR (rendered[i], expected, 1e-4f) << "anti-aliasing " << antiAliased << " sample " << i;
+                }
+            }
+        }
+    }
+}
