@@ -68,8 +68,10 @@ TEST_F (ExplorerTest, AnEditMadeJustBeforeTheFocusLeavesReachesTheFile)
     view.table.selectRow (rowNamed ("Mine"));
     const auto path = view.selectedXml->getStringAttribute ("Path");
 
-    // Typed and left within the 100 ms: the pending edit is taken before the file is written.
-    type (view.descriptionField.editor, "late words");
+    // Typed and left within the 100 ms: the pending edit is taken before the file is written. The
+    // change is handed over at once, so a slow message loop cannot let the 100 ms pass first.
+    view.descriptionField.editor.setText ("late words", false);
+    view.textEditorTextChanged (view.descriptionField.editor);
     ASSERT_TRUE (view.editPending);
     view.textEditorFocusLost (view.descriptionField.editor);
 
