@@ -465,10 +465,13 @@ TEST (ModulationSystem, OutputColoursComeFromTheCurrentThemeAndFollowItsChanges)
     h.themes.loadThemes();
     BroadcastCounter counter (*h.system);
     h.themes.setCurrentTheme ("Pair");
-    ASSERT_TRUE (themetest::pumpMessagesUntil ([&] { return counter.count > 0; }));
+    // The theme folder's watcher may announce the new file first: wait for the change that brings the
+    // theme's colours.
+    const juce::Colour first (0xFF112233), second (0xFF445566);
+    ASSERT_TRUE (themetest::pumpMessagesUntil (
+        [&] { return counter.count > 0 && system.getSourceInfos().at (lfo1).colour == second; }));
 
     // The list's colours run on across the sources: MLFO1 starts at position 7 of the list.
-    const juce::Colour first (0xFF112233), second (0xFF445566);
     EXPECT_EQ (system.getSourceInfos().at (lfo1).colour, second);
     EXPECT_EQ (system.getSourceInfos().at (lfo1Second).colour, first);
     EXPECT_EQ (system.getSourceInfos().at ("MPE@0#0").colour, first);
