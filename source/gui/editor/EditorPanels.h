@@ -1,0 +1,48 @@
+#pragma once
+
+#include "gui/editor/EditorContext.h"
+#include "gui/editor/PanelPlaceholder.h"
+#include "presets/PresetManager.h"
+
+#include <type_traits>
+
+// Which class fills each cell of the editor and of the modulation source row. A cell whose panel is
+// not built yet holds a PanelPlaceholder; putting the real panel in is the alias line below (and its
+// include). The panels are built from the editor context or, as module panels usually are, from the
+// parameter tree and the shared data; build() picks whichever constructor the class has.
+namespace editorpanels
+{
+using MenuBar = PanelPlaceholder; // Menu
+using MainOscillator = PanelPlaceholder; // VEKGUI
+using VectorPhaseOscillator = PanelPlaceholder; // VPSUI
+using NoiseOscillator = PanelPlaceholder; // NoiseOscUI
+using LissajousModulator = PanelPlaceholder; // LissajouModUI
+using VoiceSelector = PanelPlaceholder; // VoicesSelectorGUI
+using LadderFilter = PanelPlaceholder; // LadderGUI
+using XpanderFilter = PanelPlaceholder; // XpanderFilterGUI
+using WestCoastFilter = PanelPlaceholder; // WestCoastFilterGUI
+using PolyvoksFilter = PanelPlaceholder; // PolyvoksFilterGUI
+using Amplifier = PanelPlaceholder; // VCAGUI
+using Output = PanelPlaceholder; // OutGUI
+using SourceSelector = PanelPlaceholder; // ModulationSelectorRow (with the collapse button)
+
+using MPEInput = PanelPlaceholder; // MPEInputGUI
+using LFO = PanelPlaceholder; // LFOGUI
+using NoiseField = PanelPlaceholder; // PIM2GUI
+using DualSlope = PanelPlaceholder; // DualSlopeGUI
+
+// Builds one cell's panel. `cellName` and `look` only serve a placeholder; `extra` (the LFO's type)
+// only a real panel.
+template <typename Panel, typename... Extra>
+Panel build (EditorContext& context, const char* cellName, juce::LookAndFeel* look, [[maybe_unused]] Extra... extra)
+{
+    if constexpr (std::is_same_v<Panel, PanelPlaceholder>)
+        return Panel (cellName, look);
+    else if constexpr (std::is_constructible_v<Panel, EditorContext&, Extra...>)
+        return Panel (context, extra...);
+    else if constexpr (std::is_constructible_v<Panel, PresetManager&>)
+        return Panel (context.getPresetManager());
+    else
+        return Panel (context.getParameters(), &context.getSharedData(), extra...);
+}
+} // namespace editorpanels
