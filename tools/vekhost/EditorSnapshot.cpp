@@ -63,7 +63,7 @@ SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::
         previous = current;
     }
 
-    editor->removeFromDesktop();
+    // The plug-in's view is detached before the window goes, as a DAW closes an editor.
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
