@@ -140,7 +140,8 @@ TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
     if (!xvfbRun.existsAsFile())
         GTEST_SKIP() << "no xvfb-run";
 
-    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-editor", ".png");
+    const auto png =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-editor", ".png");
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
                                                     "-a",
