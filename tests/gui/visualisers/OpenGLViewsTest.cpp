@@ -80,6 +80,15 @@ juce::Image grabScreenWhen (juce::Rectangle<int> area, Check passes, int timeout
     return shot;
 }
 
+// The first frame through the shader has arrived: white window background at the edge, the red
+// scene in the middle.
+bool showsRedSceneOnWhite (const juce::Image& shot)
+{
+    const auto edge = shot.getPixelAt (0, shot.getHeight() / 2);
+    const auto centre = shot.getPixelAt (shot.getWidth() / 2, shot.getHeight() / 4);
+    return edge.getGreen() > 230 && centre.getRed() > 120 && centre.getGreen() < 90;
+}
+
 // Puts a view on the desktop and waits until its context has built the shader.
 // Each screen test has its own corner of the display, away from where other tests open windows,
 // so that tests running side by side under one Xvfb never cover each other's pixels.
@@ -202,8 +211,7 @@ TEST_F (OpenGLViews, ChaosGraphAttachesLogsSixLinesAndShowsItsSceneThroughTheSha
 
     ASSERT_TRUE (showAndWaitForShader (graph, log, { 1150, 40 })) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (graph.getOpenGLContext().isAttached());
-    pumpFor (600);
-    const auto shot = grabScreen (graph.getScreenBounds());
+    const auto shot = grabScreenWhen (graph.getScreenBounds(), showsRedSceneOnWhite);
     savePicture (shot, "chaos-opengl");
 
     log.restore();
@@ -234,8 +242,7 @@ TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughThe
 
     ASSERT_TRUE (showAndWaitForShader (view, log, { 1150, 420 })) << log.lines().joinIntoString ("\n");
     EXPECT_TRUE (view.getOpenGLContext().isAttached());
-    pumpFor (600);
-    const auto shot = grabScreen (view.getScreenBounds());
+    const auto shot = grabScreenWhen (view.getScreenBounds(), showsRedSceneOnWhite);
     savePicture (shot, "lissajou-opengl");
 
     log.restore();
