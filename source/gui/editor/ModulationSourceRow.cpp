@@ -18,6 +18,8 @@ ModulationSourceRow::ModulationSourceRow (EditorContext& context)
         addAndMakeVisible (panel);
 
     setLookAndFeel (context.getServices().pim2LookAndFeel);
+
+    modules = { &mpeInputGUI, &lfo1GUI, &lfo2GUI, &pim2GUI, &dualSlopeGUI };
 }
 
 ModulationSourceRow::~ModulationSourceRow() { setLookAndFeel (nullptr); }

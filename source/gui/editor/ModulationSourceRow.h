@@ -27,6 +27,10 @@ public:
     editorpanels::NoiseField pim2GUI;
     editorpanels::DualSlope dualSlopeGUI;
 
+    // The five panels as modules, in the order MPE input, LFO 1, LFO 2, noise field, dual slope; the
+    // editor content walks it for its global randomise and lock operations.
+    std::vector<IGUIModule*> modules;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationSourceRow)
 };

@@ -111,6 +111,10 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
     currentFilterType = currentChoiceIndex (FILTER_TYPE);
 
     addChildrenInStackingOrder();
+
+    guiModules = { &vekGUI,           &vpsUI,     &lissajouModUI,    &vcaGUI,
+                   &outGUI,           &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI,
+                   &polyvoksFilterGUI };
 }
 
 PluginEditorContent::~PluginEditorContent() { setLookAndFeel (nullptr); }

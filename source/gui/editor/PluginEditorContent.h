@@ -74,6 +74,10 @@ public:
 
     int currentOscType = 0;
     int currentFilterType = 0;
+    // The panels the global randomise and lock operations act on, shown or not (the noise oscillator
+    // and the voice strip are not among them): main oscillator, VPS, Lissajous, VCA, output and the four
+    // filters.
+    std::vector<IGUIModule*> guiModules;
     int collapsedHeight = defaultCollapsedHeight;
     int expandedHeight = defaultExpandedHeight;
     bool mpeNoticeShown = false;

@@ -111,6 +111,8 @@ TEST (PluginEditor, ShowsThePanelsOfTheCurrentTypesOnly)
                                          (juce::Component*) &c.modulationSourceRow })
             EXPECT_TRUE (isChild (*always)) << always->getName();
         EXPECT_EQ (c.settingsMenu->getParentComponent(), nullptr) << "the settings page joins on its first showing";
+        EXPECT_EQ (c.guiModules.size(), 9u) << "all four filters, shown or not";
+        EXPECT_EQ (c.modulationSourceRow.modules.size(), 5u);
 
         if (oscType == 1.0f)
             guitest::writeSnapshot (guitest::snapshot (editor), "editor-vps");
@@ -194,19 +196,21 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
     // Two open editors (two instances) hear the same change.
     EditorRig first;
     EditorRig second (true);
-    auto* firstContent = first.editor->getContent();
-    auto* secondContent = second.editor->getContent();
+    // Safe pointers, not addresses: a new content may well be built where the old one was.
+    juce::Component::SafePointer<juce::Component> firstContent (first.editor->getContent());
+    juce::Component::SafePointer<juce::Component> secondContent (second.editor->getContent());
     auto* services = VEKSingleton::get();
     juce::WeakReference<juce::LookAndFeel> oldDefault (services->defaultLookAndFeel.getLookAndFeel());
 
     themes.setCurrentTheme ("EditorGreen");
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while ((first.editor->getContent() == firstContent || second.editor->getContent() == secondContent)
-           && juce::Time::getMillisecondCounter() < deadline)
+    while ((firstContent != nullptr || secondContent != nullptr) && juce::Time::getMillisecondCounter() < deadline)
         guitest::pump (10);
 
-    ASSERT_NE (first.editor->getContent(), firstContent);
-    ASSERT_NE (second.editor->getContent(), secondContent);
+    ASSERT_EQ (firstContent.getComponent(), nullptr) << "the first editor's content was replaced";
+    ASSERT_EQ (secondContent.getComponent(), nullptr) << "the second editor's content was replaced";
+    ASSERT_NE (first.editor->getContent(), nullptr);
+    ASSERT_NE (second.editor->getContent(), nullptr);
     EXPECT_EQ (oldDefault.get(), nullptr) << "the old objects are gone";
     ASSERT_NE (services->defaultLookAndFeel.get(), nullptr);
 
@@ -229,9 +233,11 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
 
 TEST (PluginEditor, AFailingLookAndFeelRebuildIsLoggedAndTheOwnerStillRebuilds)
 {
+    VEKAudioProcessor processor; // loads the themes and builds the shared look-and-feels
     auto* services = VEKSingleton::get();
     ASSERT_NE (services, nullptr);
     auto& themes = ThemeManager::getInstance();
+    themes.dispatchPendingMessages();
 
     int rebuilds = 0;
     juce::String prefixSeen;
@@ -249,7 +255,6 @@ TEST (PluginEditor, AFailingLookAndFeelRebuildIsLoggedAndTheOwnerStillRebuilds)
     EXPECT_EQ (services->defaultLookAndFeel.get(), nullptr) << "no half-built set is left";
 
     // Components built now fall back to JUCE's own look and draw.
-    VEKAudioProcessor processor;
     VEKAudioProcessorEditor editor (processor, processor.getEditorContext());
     EXPECT_TRUE (guitest::snapshot (editor).isValid());
 
