@@ -2,6 +2,10 @@
 
 #include "gui/editor/EditorContext.h"
 #include "gui/editor/PanelPlaceholder.h"
+#include "gui/panels/LadderGUI.h"
+#include "gui/panels/PolyvoksFilterGUI.h"
+#include "gui/panels/WestCoastFilterGUI.h"
+#include "gui/panels/XpanderFilterGUI.h"
 #include "presets/PresetManager.h"
 
 #include <type_traits>
@@ -18,10 +22,10 @@ using VectorPhaseOscillator = PanelPlaceholder; // VPSUI
 using NoiseOscillator = PanelPlaceholder; // NoiseOscUI
 using LissajousModulator = PanelPlaceholder; // LissajouModUI
 using VoiceSelector = PanelPlaceholder; // VoicesSelectorGUI
-using LadderFilter = PanelPlaceholder; // LadderGUI
-using XpanderFilter = PanelPlaceholder; // XpanderFilterGUI
-using WestCoastFilter = PanelPlaceholder; // WestCoastFilterGUI
-using PolyvoksFilter = PanelPlaceholder; // PolyvoksFilterGUI
+using LadderFilter = LadderGUI;
+using XpanderFilter = XpanderFilterGUI;
+using WestCoastFilter = WestCoastFilterGUI;
+using PolyvoksFilter = PolyvoksFilterGUI;
 using Amplifier = PanelPlaceholder; // VCAGUI
 using Output = PanelPlaceholder; // OutGUI
 using SourceSelector = PanelPlaceholder; // ModulationSelectorRow (with the collapse button)

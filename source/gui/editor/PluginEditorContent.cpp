@@ -220,7 +220,8 @@ void PluginEditorContent::resized()
     const auto vcaWidth = cutColumn (180);
     vcaGUI.setBounds (x, bar, vcaWidth, row);
     const auto filterWidth = cutColumn (300);
-    for (auto* filter : { &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI, &polyvoksFilterGUI })
+    for (auto* filter : std::initializer_list<juce::Component*> {
+             &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI, &polyvoksFilterGUI })
         filter->setBounds (x, bar, filterWidth, row);
 
     const auto voices = juce::jmin (x, 40);
