@@ -3,7 +3,12 @@
 #include "gui/editor/EditorContext.h"
 #include "gui/editor/PanelPlaceholder.h"
 #include "gui/panels/LadderGUI.h"
+#include "gui/panels/MPEInputGUI.h"
+#include "gui/panels/OutGUI.h"
+#include "gui/panels/PIM2GUI.h"
 #include "gui/panels/PolyvoksFilterGUI.h"
+#include "gui/panels/VCAGUI.h"
+#include "gui/panels/VoicesSelectGUI.h"
 #include "gui/panels/WestCoastFilterGUI.h"
 #include "gui/panels/XpanderFilterGUI.h"
 #include "presets/PresetManager.h"
@@ -21,18 +26,18 @@ using MainOscillator = PanelPlaceholder; // VEKGUI
 using VectorPhaseOscillator = PanelPlaceholder; // VPSUI
 using NoiseOscillator = PanelPlaceholder; // NoiseOscUI
 using LissajousModulator = PanelPlaceholder; // LissajouModUI
-using VoiceSelector = PanelPlaceholder; // VoicesSelectorGUI
+using VoiceSelector = VoicesSelectorGUI;
 using LadderFilter = LadderGUI;
 using XpanderFilter = XpanderFilterGUI;
 using WestCoastFilter = WestCoastFilterGUI;
 using PolyvoksFilter = PolyvoksFilterGUI;
-using Amplifier = PanelPlaceholder; // VCAGUI
-using Output = PanelPlaceholder; // OutGUI
+using Amplifier = VCAGUI;
+using Output = OutGUI;
 using SourceSelector = PanelPlaceholder; // ModulationSelectorRow (with the collapse button)
 
-using MPEInput = PanelPlaceholder; // MPEInputGUI
+using MPEInput = MPEInputGUI;
 using LFO = PanelPlaceholder; // LFOGUI
-using NoiseField = PanelPlaceholder; // PIM2GUI
+using NoiseField = PIM2GUI;
 using DualSlope = PanelPlaceholder; // DualSlopeGUI
 
 // Builds one cell's panel. `cellName` and `look` only serve a placeholder; `extra` (the LFO's type)
@@ -46,6 +51,11 @@ Panel build (EditorContext& context, const char* cellName, juce::LookAndFeel* lo
         return Panel (context, extra...);
     else if constexpr (std::is_constructible_v<Panel, PresetManager&>)
         return Panel (context.getPresetManager());
+    else if constexpr (std::is_constructible_v<Panel,
+                                               juce::AudioProcessorValueTreeState&,
+                                               juce::UndoManager*,
+                                               SharedDataObject*>)
+        return Panel (context.getParameters(), context.getUndoManager(), &context.getSharedData());
     else
         return Panel (context.getParameters(), &context.getSharedData(), extra...);
 }
