@@ -1,3 +1,5 @@
+#include "support/WindowManagerAtoms.h"
+
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@ int main (int argc, char** argv)
         return 1;
 
     {
+        const vektest::WindowManagerAtoms atoms;
         juce::ScopedJuceInitialiser_GUI juce;
         benchmark::RunSpecifiedBenchmarks();
         juce::DeletedAtShutdown::deleteAll();

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "gui/lookandfeel/ThemeSourceColours.h"
@@ -266,7 +267,7 @@ bool VEKAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VEKAudioProcessor::createEditor()
 {
-    auto editor = std::make_unique<juce::GenericAudioProcessorEditor> (*this);
+    auto editor = std::make_unique<VEKAudioProcessorEditor> (*this, *editorContext);
 
     // An open editor learns of the applied locks and the refreshed source list through broadcasts.
     applyPendingUserLocks();

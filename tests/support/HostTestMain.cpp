@@ -1,7 +1,8 @@
 #include "support/TestEnvironment.h"
+#include "support/WindowManagerAtoms.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <filesystem>
 
@@ -12,6 +13,8 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
+        // Before JUCE connects to the display: the editor tests open hosted editors in windows.
+        const vektest::WindowManagerAtoms atoms;
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
         juce::DeletedAtShutdown::deleteAll();

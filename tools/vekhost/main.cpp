@@ -1,6 +1,8 @@
 // vekhost: loads a VST3 bundle as a DAW does and reports on it, renders MIDI through it,
 // and saves or restores its state chunk. Test tooling for VEK.
+#include "vekhost/EditorSnapshot.h"
 #include "vekhost/PluginHost.h"
+#include "vekhost/X11Display.h"
 
 #include <iostream>
 
@@ -12,7 +14,10 @@ int usage()
                  "  vekhost info <bundle.vst3>\n"
                  "  vekhost render <bundle.vst3> <out.wav> [--midi file.mid] [--rate Hz] [--block N]\n"
                  "                 [--tail seconds] [--state chunk-file]\n"
-                 "  vekhost save-state <bundle.vst3> <chunk-file> [--restore chunk-file]\n";
+                 "  vekhost save-state <bundle.vst3> <chunk-file> [--restore chunk-file]\n"
+                 "  vekhost snapshot <bundle.vst3> <out.png> [--state chunk-file]\n"
+                 "      opens the editor in a window and writes a picture of it; needs a display wider\n"
+                 "      than the editor, e.g. xvfb-run -s \"-screen 0 1920x1200x24\"\n";
     return 2;
 }
 
@@ -26,7 +31,7 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence)
 {
     juce::FileInputStream stream (file);
     juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
+    if (!stream.openedOk() || !midi.readFrom (stream))
         return false;
 
     midi.convertTimestampTicksToSeconds();
@@ -72,7 +77,7 @@ int run (const juce::StringArray& args)
     if (command == "render" && args.size() >= 3)
     {
         const auto stateFile = option (args, "--state", {});
-        if (stateFile.isNotEmpty() && ! vekhost::restoreState (*plugin.instance, argumentFile (stateFile)))
+        if (stateFile.isNotEmpty() && !vekhost::restoreState (*plugin.instance, argumentFile (stateFile)))
         {
             std::cerr << "could not read state " << stateFile << "\n";
             return 1;
@@ -80,7 +85,7 @@ int run (const juce::StringArray& args)
 
         auto sequence = vekhost::demoPhrase();
         const auto midiPath = option (args, "--midi", {});
-        if (midiPath.isNotEmpty() && ! readMidiFile (argumentFile (midiPath), sequence))
+        if (midiPath.isNotEmpty() && !readMidiFile (argumentFile (midiPath), sequence))
         {
             std::cerr << "could not read MIDI file " << midiPath << "\n";
             return 1;
@@ -90,7 +95,7 @@ int run (const juce::StringArray& args)
         const auto result = vekhost::render (*plugin.instance, sequence, rate, block, tail);
         const auto out = argumentFile (args[2]);
 
-        if (! vekhost::writeWav (out, result.audio, rate))
+        if (!vekhost::writeWav (out, result.audio, rate))
         {
             std::cerr << "could not write " << out.getFullPathName() << "\n";
             return 1;
@@ -98,27 +103,49 @@ int run (const juce::StringArray& args)
 
         std::cout << "wrote " << out.getFullPathName() << " (" << result.audio.getNumSamples() << " samples)\n";
         for (size_t ch = 0; ch < result.channels.size(); ++ch)
-            std::cout << "channel " << ch << ": peak " << result.channels[ch].peak << " rms "
-                      << result.channels[ch].rms << (result.channels[ch].allFinite ? "" : " NON-FINITE") << "\n";
+            std::cout << "channel " << ch << ": peak " << result.channels[ch].peak << " rms " << result.channels[ch].rms
+                      << (result.channels[ch].allFinite ? "" : " NON-FINITE") << "\n";
         return 0;
     }
 
     if (command == "save-state" && args.size() >= 3)
     {
         const auto restoreFrom = option (args, "--restore", {});
-        if (restoreFrom.isNotEmpty() && ! vekhost::restoreState (*plugin.instance, argumentFile (restoreFrom)))
+        if (restoreFrom.isNotEmpty() && !vekhost::restoreState (*plugin.instance, argumentFile (restoreFrom)))
         {
             std::cerr << "could not read state " << restoreFrom << "\n";
             return 1;
         }
 
         const auto out = argumentFile (args[2]);
-        if (! vekhost::saveState (*plugin.instance, out))
+        if (!vekhost::saveState (*plugin.instance, out))
         {
             std::cerr << "could not write " << out.getFullPathName() << "\n";
             return 1;
         }
         std::cout << "saved state to " << out.getFullPathName() << "\n";
+        return 0;
+    }
+
+    if (command == "snapshot" && args.size() >= 3)
+    {
+        const auto stateFile = option (args, "--state", {});
+        if (stateFile.isNotEmpty() && !vekhost::restoreState (*plugin.instance, argumentFile (stateFile)))
+        {
+            std::cerr << "could not read state " << stateFile << "\n";
+            return 1;
+        }
+
+        const auto out = argumentFile (args[2]);
+        const auto result = vekhost::snapshotEditor (*plugin.instance, out);
+        if (!result.written)
+        {
+            std::cerr << "no snapshot: " << result.error << "\n";
+            return 1;
+        }
+
+        std::cout << "wrote " << out.getFullPathName() << " (" << result.editorBounds.getWidth() << " x "
+                  << result.editorBounds.getHeight() << ", opened in " << result.openMilliseconds << " ms)\n";
         return 0;
     }
 
@@ -128,6 +155,8 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
+    // Before JUCE connects to the display (see X11Display.h).
+    const vekhost::x11::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

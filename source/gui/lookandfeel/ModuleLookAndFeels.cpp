@@ -4,6 +4,8 @@
 #include "gui/presetbrowser/PresetCombo.h"
 #include "services/VEKSingleton.h"
 
+#include <optional>
+
 namespace
 {
 const ThemeData& currentTheme() { return ThemeManager::getInstance().getCurrentTheme(); }
@@ -227,7 +229,7 @@ juce::Font getSurveyorFont (float height)
 
 // ---- Shared objects ---------------------------------------------------------------------------------------------
 
-void createModuleLookAndFeels (VEKSingleton& services)
+void createModuleLookAndFeels (VEKSingleton& services, const juce::String& errorPrefix)
 {
     services.cleanupLookAndFeels();
 
@@ -256,13 +258,14 @@ void createModuleLookAndFeels (VEKSingleton& services)
     catch (const std::exception& error)
     {
         services.cleanupLookAndFeels();
-        services.logGeneralMessage ("Error initializing look and feels: " + juce::String (error.what()));
+        services.logGeneralMessage (errorPrefix + juce::String (error.what()));
         throw;
     }
 }
 
-LookAndFeelRebuilder::LookAndFeelRebuilder (std::function<void()> callback)
+LookAndFeelRebuilder::LookAndFeelRebuilder (std::function<void()> callback, Creator creator)
     : onRebuilt (std::move (callback))
+    , create (std::move (creator))
 {
     ThemeManager::getInstance().addChangeListener (this);
 }
@@ -271,8 +274,23 @@ LookAndFeelRebuilder::~LookAndFeelRebuilder() { ThemeManager::getInstance().remo
 
 void LookAndFeelRebuilder::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (auto* services = VEKSingleton::getInstanceWithoutCreating())
-        createModuleLookAndFeels (*services);
+    // Which theme change the shared objects were last rebuilt for, process-wide.
+    static std::optional<juce::uint64> lastRebuiltChange;
+    const auto change = ThemeManager::getInstance().getChangeCount();
+
+    if (auto* services = VEKSingleton::getInstanceWithoutCreating(); services != nullptr && lastRebuiltChange != change)
+    {
+        lastRebuiltChange = change;
+        try
+        {
+            create (*services, "Error recreating look and feels: ");
+        }
+        catch (const std::exception&)
+        {
+            // Already logged and the slots emptied; the owner rebuilds with the default look.
+            services->cleanupLookAndFeels();
+        }
+    }
 
     if (onRebuilt)
         onRebuilt();

@@ -152,23 +152,32 @@ juce::Font getSurveyorFont (float height);
 
 // Replaces the nineteen shared look-and-feel objects of the services with new ones built from the
 // current theme, in creation order. When a constructor throws, every slot is emptied again, the
-// error is logged and the exception passes on. Message thread only.
-void createModuleLookAndFeels (VEKSingleton& services);
+// error is logged after `errorPrefix` and the exception passes on. Message thread only.
+void createModuleLookAndFeels (VEKSingleton& services,
+                               const juce::String& errorPrefix = "Error initializing look and feels: ");
 
 // Rebuilds the shared look-and-feels whenever the current theme changes, then calls onRebuilt so the
 // owner can rebuild whatever it drew with the old objects. Components keep their look-and-feel
 // through JUCE's weak reference, so a component that still names an old object falls back to the
 // default look rather than touching a deleted one.
+// Every open editor owns one, and all hear the same change: only the first rebuilds the objects, as a
+// second rebuild would delete those the first editor's new content already draws with. A constructor
+// that throws never reaches the host: the error is logged, the slots stay empty (components then
+// draw with JUCE's default look) and the owner is still called back.
 class LookAndFeelRebuilder : private juce::ChangeListener
 {
 public:
-    explicit LookAndFeelRebuilder (std::function<void()> onRebuilt = {});
+    // What builds the objects; createModuleLookAndFeels unless a test stands in for it.
+    using Creator = std::function<void (VEKSingleton&, const juce::String& errorPrefix)>;
+
+    explicit LookAndFeelRebuilder (std::function<void()> onRebuilt = {}, Creator creator = createModuleLookAndFeels);
     ~LookAndFeelRebuilder() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     std::function<void()> onRebuilt;
+    Creator create;
 
     JUCE_DECLARE_NON_COPYABLE (LookAndFeelRebuilder)
 };

@@ -238,6 +238,7 @@ void ThemeManager::setCurrentTheme (const juce::String& name)
         return;
 
     currentTheme = found->second;
+    ++changeCount;
     sendChangeMessage();
 }
 

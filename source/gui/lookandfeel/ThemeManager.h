@@ -40,6 +40,9 @@ public:
 
     const ThemeData& getCurrentTheme() const { return currentTheme; }
 
+    // Counts the changes of the current theme; listeners that must act once per change compare it.
+    juce::uint64 getChangeCount() const noexcept { return changeCount; }
+
     // The names of the loaded themes that are not hidden, in name order.
     juce::StringArray getThemeNames() const;
 
@@ -86,6 +89,7 @@ private:
     juce::File themesFolder;
     ThemeNameSetting themeNameSetting;
     ThemeData currentTheme;
+    juce::uint64 changeCount = 0;
     std::unique_ptr<platform::FolderWatcher> watcher;
     std::map<juce::String, juce::File> themeFiles;
     std::map<juce::String, juce::Colour> colorDefinitions;

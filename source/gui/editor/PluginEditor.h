@@ -1,0 +1,50 @@
+#pragma once
+
+#include "gui/editor/EditorContext.h"
+#include "gui/lookandfeel/ModuleLookAndFeels.h"
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+class PluginEditorContent;
+
+// The window the host shows for one processor. It holds one content, sizes itself by the shared
+// data's expanded-layout flag (1670 × 960 expanded, 1670 × 537 collapsed; the flag outlives the
+// window, so a reopened editor keeps the layout last chosen), turns the undo and redo keys into calls
+// on the processor's undo manager, and on a theme change rebuilds the shared look-and-feels and then
+// the whole content. Message thread only.
+class VEKAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener
+{
+public:
+    VEKAudioProcessorEditor (juce::AudioProcessor& processor, EditorContext& context);
+    ~VEKAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (the command key on Linux is Ctrl); true when done.
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
+    // Replaces the content with a new one built from the current parameters and settings.
+    void recreateContent();
+
+    // Sets the height for the expanded-layout flag, keeping the width.
+    void applyLayoutSize();
+
+    static constexpr int editorWidth = 1670;
+    static constexpr int collapsedHeight = 537;
+    static constexpr int expandedHeight = 960;
+
+    PluginEditorContent* getContent() const noexcept { return content.get(); }
+    EditorContext& getContext() const noexcept { return context; }
+
+private:
+    EditorContext& context;
+    std::unique_ptr<PluginEditorContent> content;
+    // Declared last so that it stops listening before the content goes.
+    std::unique_ptr<LookAndFeelRebuilder> themeRebuilder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEKAudioProcessorEditor)
+};

@@ -1,0 +1,176 @@
+#include "integration/HostSession.h"
+#include "vekhost/EditorSnapshot.h"
+#include "vekhost/X11Display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// Plays the instance on a thread of its own, as a host's audio thread would, while the test opens
+// and closes the editor on the message thread.
+class AudioRunner
+{
+public:
+    AudioRunner (juce::AudioPluginInstance& pluginInstance, int blockSize)
+        : instance (pluginInstance)
+        , buffer (2, blockSize)
+    {
+        instance.prepareToPlay (48000.0, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioRunner()
+    {
+        keepRunning = false;
+        thread.join();
+        instance.releaseResources();
+    }
+
+    int blocksRendered() const { return blocks.load(); }
+    bool allFinite() const { return finite.load(); }
+    int firstNonFiniteBlock() const { return firstBadBlock.load(); }
+    float peakLevel() const { return peak.load(); }
+
+private:
+    void run()
+    {
+        juce::MidiBuffer midi;
+        int counter = 0;
+        while (keepRunning)
+        {
+            midi.clear();
+            if (counter % 200 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (counter / 200) % 24, 0.8f), 0);
+            if (counter % 200 == 150)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            ++counter;
+
+            buffer.clear(); // a host hands an instrument cleared buffers
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const auto sample = buffer.getSample (ch, i);
+                    if (!std::isfinite (sample) && finite.exchange (false))
+                        firstBadBlock = blocks.load();
+                    if (std::abs (sample) > peak.load())
+                        peak = std::abs (sample);
+                }
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> buffer;
+    std::atomic<bool> keepRunning { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::atomic<int> firstBadBlock { -1 };
+    std::atomic<float> peak { 0.0f };
+    std::thread thread;
+};
+
+void pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+} // namespace
+
+TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
+{
+    auto instance = hostsession::loadInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    AudioRunner audio (*instance, 256);
+    std::vector<double> openTimes;
+
+    for (int round = 0; round < 50; ++round)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        openTimes.push_back (juce::Time::getMillisecondCounterHiRes() - started);
+
+        // The plug-in's view reports its size through the VST3 interface: collapsed on every opening,
+        // since nothing here expands it.
+        EXPECT_EQ (editor->getWidth(), 1670) << round;
+        EXPECT_EQ (editor->getHeight(), 537) << round;
+
+        const auto blocksBefore = audio.blocksRendered();
+        pumpUntil ([&] { return audio.blocksRendered() > blocksBefore; }, 5000);
+        EXPECT_GT (audio.blocksRendered(), blocksBefore)
+            << "the audio stopped while the editor was open, round " << round;
+
+        // The plug-in's view is detached before the window goes, as a DAW closes an editor.
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    const auto blocksAfterClosing = audio.blocksRendered();
+    pumpUntil ([&] { return audio.blocksRendered() > blocksAfterClosing + 10; }, 5000);
+    EXPECT_GT (audio.blocksRendered(), blocksAfterClosing + 10) << "the audio runs on after the last editor closed";
+    EXPECT_TRUE (audio.allFinite()) << "first non-finite block " << audio.firstNonFiniteBlock() << " of "
+                                    << audio.blocksRendered();
+
+    EXPECT_GT (audio.peakLevel(), 0.01f) << "the notes sounded";
+
+    std::sort (openTimes.begin(), openTimes.end());
+    const auto median = openTimes[openTimes.size() / 2];
+    std::cout << "editor opening: median " << median << " ms, slowest " << openTimes.back() << " ms\n";
+    // Generous against a loaded machine; the closing note gives the measured figures.
+    EXPECT_LT (median, 1000.0);
+}
+
+TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
+{
+    // The editor is wider than the usual test display: the harness gets a virtual display of its own.
+    const auto xvfbRun = juce::File ("/usr/bin/xvfb-run");
+    if (!xvfbRun.existsAsFile())
+        GTEST_SKIP() << "no xvfb-run";
+
+    const auto png =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-editor", ".png");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
+                                                    "-a",
+                                                    "-s",
+                                                    "-screen 0 1920x1200x24 -noreset",
+                                                    VEK_HOST_EXECUTABLE,
+                                                    "snapshot",
+                                                    VEK_VST3_BUNDLE,
+                                                    png.getFullPathName() }));
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (120000));
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    png.deleteFile();
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 1670);
+    EXPECT_EQ (picture.getHeight(), 537);
+
+    // The factory sound uses the vector-phase oscillator, so the logo strip is shown (918, 35, 162, 422).
+    // Turned on its side about the strip's centre, the logo lies within (950, 141, 97, 209) of the window.
+    const auto background = picture.getPixelAt (925, 45);
+    const juce::Rectangle<int> logoArea (950, 141, 97, 209);
+    int logoPixels = 0, strayPixels = 0;
+    for (int y = 40; y < 452; ++y)
+        for (int x = 922; x < 1076; ++x)
+            if (picture.getPixelAt (x, y) != background)
+                ++(logoArea.expanded (2).contains (x, y) ? logoPixels : strayPixels);
+
+    EXPECT_GT (logoPixels, 500) << "the logo is drawn";
+    EXPECT_EQ (strayPixels, 0) << "nothing but the logo is drawn in the strip";
+}

@@ -1,0 +1,90 @@
+#include "vekhost/EditorSnapshot.h"
+
+#include "vekhost/X11Display.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vekhost
+{
+namespace
+{
+juce::Image toImage (const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
+    return image;
+}
+
+bool isUniform (const std::vector<std::uint32_t>& pixels)
+{
+    for (const auto pixel : pixels)
+        if (pixel != pixels.front())
+            return false;
+    return true;
+}
+} // namespace
+
+SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, int timeoutMs)
+{
+    SnapshotResult result;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        result.error = "the plug-in has no editor";
+        return result;
+    }
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    result.openMilliseconds = juce::Time::getMillisecondCounterHiRes() - started;
+    result.editorBounds = editor->getBounds();
+
+    const auto width = editor->getWidth();
+    const auto height = editor->getHeight();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    // Settled: the plug-in has drawn something, and two grabs a moment apart agree.
+    std::vector<std::uint32_t> previous, current;
+    bool settled = false;
+    while (!settled && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto screenPosition = editor->getScreenPosition();
+        current = x11::grabScreenPixels (screenPosition.x, screenPosition.y, width, height);
+        settled = !current.empty() && !isUniform (current) && current == previous;
+        previous = current;
+    }
+
+    // The plug-in's view is detached before the window goes, as a DAW closes an editor.
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    if (current.empty())
+    {
+        result.error = "the screen cannot show the editor (" + juce::String (width) + " x " + juce::String (height)
+                       + "); run under a larger display";
+        return result;
+    }
+    if (!settled)
+    {
+        result.error = "the editor's picture did not settle";
+        return result;
+    }
+
+    png.deleteFile();
+    if (juce::FileOutputStream stream (png); stream.openedOk())
+        result.written = juce::PNGImageFormat().writeImageToStream (toImage (current, width, height), stream);
+
+    if (!result.written)
+        result.error = "could not write " + png.getFullPathName();
+    return result;
+}
+} // namespace vekhost
