@@ -166,7 +166,8 @@ public:
     // Members, read and written directly by the processor, the preset browser and the editor.
 
     std::vector<ProgramInfo> programList;
-    bool programListDirty = true;
+    // Set on the message thread when the library changed; host threads read it without a lock.
+    std::atomic<bool> programListDirty { true };
     std::map<juce::String, BankInfo> banks;
     MetadataInfo metadata;
 

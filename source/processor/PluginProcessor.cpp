@@ -275,14 +275,23 @@ bool VEKAudioProcessor::hasEditor() const { return true; }
 
 // The host's program list shows the presets, rebuilt only after the library has changed. Choosing or
 // renaming a program from the host changes nothing: presets are loaded from the editor.
-const std::vector<PresetManager::ProgramInfo>& VEKAudioProcessor::currentProgramList()
+VEKAudioProcessor::ProgramNames VEKAudioProcessor::currentProgramNames()
 {
-    if (presetManager->programListDirty)
+    if (!presetManager->programListDirty.load())
+        if (auto names = hostProgramNames.load())
+            return names;
+
+    const HostCallGuard serialisedWithMessageThread;
+    if (presetManager->programListDirty.exchange (false) || hostProgramNames.load() == nullptr)
     {
         presetManager->buildSortedProgramList();
-        presetManager->programListDirty = false;
+        auto names = std::make_shared<std::vector<juce::String>>();
+        names->reserve (presetManager->programList.size());
+        for (const auto& program : presetManager->programList)
+            names->push_back (program.name);
+        hostProgramNames.store (std::move (names));
     }
-    return presetManager->programList;
+    return hostProgramNames.load();
 }
 
 int VEKAudioProcessor::getNumPrograms()
@@ -290,8 +299,7 @@ int VEKAudioProcessor::getNumPrograms()
     if (presetManager == nullptr)
         return 1;
 
-    const HostCallGuard serialisedWithMessageThread;
-    return (int) currentProgramList().size();
+    return (int) currentProgramNames()->size();
 }
 
 int VEKAudioProcessor::getCurrentProgram() { return 0; }
@@ -302,11 +310,10 @@ const juce::String VEKAudioProcessor::getProgramName (int index)
     if (presetManager == nullptr)
         return "Default";
 
-    const HostCallGuard serialisedWithMessageThread;
-    const auto& programs = currentProgramList();
-    if (index < 0 || index >= (int) programs.size())
+    const auto names = currentProgramNames();
+    if (index < 0 || index >= (int) names->size())
         return {};
-    return programs[(size_t) index].name;
+    return (*names)[(size_t) index];
 }
 
 void VEKAudioProcessor::changeProgramName (int, const juce::String&) {}

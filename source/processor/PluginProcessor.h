@@ -160,7 +160,8 @@ private:
     void restoreQuaternions (const juce::ValueTree& quaternions);
     void restoreModulationFromState (juce::ValueTree& modulation);
 
-    const std::vector<PresetManager::ProgramInfo>& currentProgramList();
+    using ProgramNames = std::shared_ptr<const std::vector<juce::String>>;
+    ProgramNames currentProgramNames();
 
     // Block processing.
     void renderInSpans (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
@@ -177,6 +178,11 @@ private:
     juce::MidiBuffer foldedSpanMidi;
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<bool> prepared { false };
+
+    // The host's program names, rebuilt on the message thread's terms only after the library changed,
+    // so that a host listing a thousand programs from a thread of its own does not stop the message
+    // thread a thousand times.
+    std::atomic<ProgramNames> hostProgramNames;
 
     // Built last and torn down first: they refer to the members above.
     std::unique_ptr<AudioCommandSink> audioCommands;

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -478,6 +480,39 @@ TEST (PluginProcessorHost, ProgramListShowsThePresetsAndChoosingOneChangesNothin
     EXPECT_EQ (parameterValues (processor), before);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), presets.programList[0].name);
+}
+
+TEST (PluginProcessorHost, AHostThreadReadsAnUnchangedProgramListWithoutHoldingTheMessageThread)
+{
+    VEKAudioProcessor processor;
+    auto& presets = *processor.presetManager;
+    presets.presetsData.deleteAllChildElements();
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto* row = presets.presetsData.createNewChildElement ("PRESET");
+        row->setAttribute ("Name", "p" + juce::String (i).paddedLeft ('0', 4));
+        row->setAttribute ("Bank", "User");
+        row->setAttribute ("Path", "/p/User/" + juce::String (i) + ".noodle");
+    }
+    presets.programListDirty = true;
+    ASSERT_EQ (processor.getNumPrograms(), 1000); // built here, on the message thread
+
+    // The message thread is busy waiting for the host thread: a call that had to hold it would wait
+    // for its whole patience on every name.
+    const auto start = std::chrono::steady_clock::now();
+    juce::StringArray names;
+    std::thread host (
+        [&]
+        {
+            const auto giveUp = start + std::chrono::seconds (2);
+            for (int i = 0; i < processor.getNumPrograms() && std::chrono::steady_clock::now() < giveUp; ++i)
+                names.add (processor.getProgramName (i));
+        });
+    host.join();
+
+    ASSERT_EQ (names.size(), 1000) << "the host thread gave up waiting";
+    EXPECT_EQ (names[0], "p0000");
+    EXPECT_EQ (names[999], "p0999");
 }
 
 TEST (PluginProcessorHost, BypassedBlocksAreSilent)
