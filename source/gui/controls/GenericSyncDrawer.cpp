@@ -66,7 +66,8 @@ GenericSyncDrawer::GenericSyncDrawer (const SyncDrawerConfig& drawerConfig,
 
 GenericSyncDrawer::~GenericSyncDrawer()
 {
-    hide();
+    // The panel it would go back to is being taken down too: only leave the host.
+    close (false);
     setLookAndFeel (nullptr);
     setComponentEffect (nullptr);
 }
@@ -307,7 +308,9 @@ void GenericSyncDrawer::show (juce::Button* button)
     }
 }
 
-void GenericSyncDrawer::hide()
+void GenericSyncDrawer::hide() { close (true); }
+
+void GenericSyncDrawer::close (bool returnHome)
 {
     if (!isVisible())
         return;
@@ -320,7 +323,7 @@ void GenericSyncDrawer::hide()
     if (auto* host = getParentComponent())
         host->removeChildComponent (this);
 
-    if (auto* home = homeParent.getComponent())
+    if (auto* home = homeParent.getComponent(); home != nullptr && returnHome)
         home->addChildComponent (this);
 
     homeParent = nullptr;

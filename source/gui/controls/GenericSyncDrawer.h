@@ -82,6 +82,7 @@ private:
     bool containsComponent (const juce::Component* component) const;
     juce::String transactionNameFor (const juce::Component* pressed) const;
     juce::Component* findHost() const;
+    void close (bool returnHome);
 
     juce::DropShadowEffect shadow;
     juce::Button* openingButton = nullptr;
