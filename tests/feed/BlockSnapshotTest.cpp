@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,11 @@ TEST (BlockSnapshot, EveryCopyHoldsTheValuesOfOneBlockWhileTheWriterRuns)
             ++copiesTaken;
         }
     };
+
+    // On a loaded machine the writer may not have run yet: the readers start once it has.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (snapshot.getPublicationCount() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
 
     std::thread messageThread (reader);
     std::thread renderThread (reader);
