@@ -8,7 +8,6 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <set>
 
 namespace
@@ -198,17 +197,18 @@ TEST_F (DualSlopeGUITest, ModuleOperationsReachTheGroupsAndDrawers)
     EXPECT_FALSE (panel.areAnyParametersLocked());
 
     // Randomising reaches the groups and the drawers' switches.
-    const auto before = std::array { tree.valueOf (DSLOPE1_ENV1_ATTACK), tree.valueOf (DSLOPE1_ENV2_CURVE) };
-    std::set<float> syncSeen;
+    std::set<float> attackSeen, curveSeen, keyboardSeen;
     for (int i = 0; i < 30; ++i)
     {
         panel.randomizeAllParameters();
         guitest::pump (5);
-        syncSeen.insert (tree.valueOf (DSLOPE1_ENV2_KEYBOARD_ENABLED));
+        attackSeen.insert (tree.valueOf (DSLOPE1_ENV1_ATTACK));
+        curveSeen.insert (tree.valueOf (DSLOPE1_ENV2_CURVE));
+        keyboardSeen.insert (tree.valueOf (DSLOPE1_ENV2_KEYBOARD_ENABLED));
     }
-    EXPECT_NE (tree.valueOf (DSLOPE1_ENV1_ATTACK), before[0]);
-    EXPECT_NE (tree.valueOf (DSLOPE1_ENV2_CURVE), before[1]);
-    EXPECT_EQ (syncSeen.size(), 2u);
+    EXPECT_GT (attackSeen.size(), 1u);
+    EXPECT_GT (curveSeen.size(), 1u);
+    EXPECT_EQ (keyboardSeen.size(), 2u);
 
     // One drawer control left unlocked keeps the module "not all locked".
     panel.setAllParametersLocked (true);
