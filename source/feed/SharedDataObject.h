@@ -18,8 +18,9 @@ class ThreadSafeLogger;
 // own atomic: a reader may mix fields of two updates, which the view tolerates.
 struct NoiseFieldView
 {
-    std::atomic<float> driftX { 0.0f };
-    std::atomic<float> driftY { 0.0f };
+    // In grid units, as the modulator holds them (double: a float loses the drift's small steps).
+    std::atomic<double> driftX { 0.0 };
+    std::atomic<double> driftY { 0.0 };
     std::atomic<std::uint32_t> seed { 0 };
     std::atomic<float> scale { 1.0f };
     std::atomic<float> contrast { 1.0f };

@@ -1,9 +1,9 @@
 #include "modulation/PerlimModulator.h"
 
 #include "feed/SharedDataObject.h"
-#include "modulation/PerlinTables.h"
 #include "modulation/ThreadLocalRandom.h"
 #include "parameters/ParameterConstants.h"
+#include "services/PerlinTables.h"
 
 #include <cmath>
 
@@ -31,17 +31,6 @@ int32_t octaveCountFrom (float value) noexcept
     if (value >= 3.0f)
         return 3;
     return static_cast<int32_t> (value);
-}
-
-// The drift grows for the life of the modulator; keep the conversion defined however far it went.
-int truncateToGrid (float value) noexcept
-{
-    constexpr float limit = 2.0e9f;
-    if (!(value > -limit))
-        return -static_cast<int> (limit);
-    if (value > limit)
-        return static_cast<int> (limit);
-    return static_cast<int> (value);
 }
 } // namespace
 
@@ -100,15 +89,7 @@ const platform::NoiseGenerator* PerlimModulator::getGenerator (int octaveCount) 
 //==============================================================================
 float PerlimModulator::equalise (float rawNoise, int octaveCount) noexcept
 {
-    const float* table = noisefield::perlinTableForOctaves (octaveCount);
-    constexpr int last = noisefield::perlinTableSize - 1;
-
-    const float u = rawNoise * 0.5f + 0.5f;
-    const float p = u > 0.0f ? std::min (u, 1.0f) * static_cast<float> (last) : 0.0f;
-    const int i = static_cast<int> (p);
-    const int j = std::min (i, last - 1) + 1;
-    const float f = p - static_cast<float> (i);
-    return table[i] + f * (table[j] - table[i]);
+    return noisefield::equalise (rawNoise, octaveCount);
 }
 
 float PerlimModulator::applyContrast (float equalised, float contrastExponent) noexcept
@@ -121,10 +102,16 @@ float PerlimModulator::applyContrast (float equalised, float contrastExponent) n
     return equalised < 0.0f ? -shaped : shaped;
 }
 
-std::array<int, 2> PerlimModulator::gridPoint (Point probe, Point driftOffset) noexcept
+std::array<int, 2> PerlimModulator::gridPoint (Point probe, Offset driftOffset) noexcept
 {
-    return { truncateToGrid (probe.x * gridSpan + driftOffset.x),
-             truncateToGrid (probe.y * -gridSpan + (driftOffset.y + gridSpan)) };
+    return { noisefield::gridCoordinate (static_cast<double> (probe.x * gridSpan) + driftOffset.x),
+             noisefield::gridCoordinate (static_cast<double> (probe.y * -gridSpan) + (driftOffset.y + gridSpan)) };
+}
+
+PerlimModulator::Offset PerlimModulator::advanced (Offset from, Point towards, double step) noexcept
+{
+    return { noisefield::wrapDrift (from.x - static_cast<double> (towards.x) * step),
+             noisefield::wrapDrift (from.y + static_cast<double> (towards.y) * step) };
 }
 
 //==============================================================================
@@ -150,9 +137,8 @@ void PerlimModulator::advanceDrift() noexcept
     if (!(modulationRate > 0.0))
         return;
 
-    const float step = currentSpeed * gridUnitsPerSecondAtSpeedOne * static_cast<float> (1.0 / modulationRate);
-    drift.x = drift.x - currentDirection.x * step;
-    drift.y = drift.y + currentDirection.y * step;
+    const double step = static_cast<double> (currentSpeed * gridUnitsPerSecondAtSpeedOne) / modulationRate;
+    drift = advanced (drift, currentDirection, step);
 }
 
 float PerlimModulator::readProbe (int probe, const platform::NoiseGenerator& generator) const

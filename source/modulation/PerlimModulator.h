@@ -39,6 +39,15 @@ public:
         float y = 0.0f;
     };
 
+    // How far the terrain has drifted, in grid units. Held in double and wrapped (see
+    // noisefield::wrapDrift): a float drift stops moving once its step falls under its precision,
+    // which a long-running session reaches within hours.
+    struct Offset
+    {
+        double x = 0.0;
+        double y = 0.0;
+    };
+
     explicit PerlimModulator (const juce::String& id);
     ~PerlimModulator() override;
 
@@ -61,7 +70,9 @@ public:
     // |e|^(1 / contrast) with the sign of e; a contrast of exactly 1 leaves e alone.
     static float applyContrast (float equalised, float contrast) noexcept;
     // The integer grid point a probe reads for a drift offset; y is turned over (position 1 is row 0).
-    static std::array<int, 2> gridPoint (Point probe, Point driftOffset) noexcept;
+    static std::array<int, 2> gridPoint (Point probe, Offset driftOffset) noexcept;
+    // The drift after one step of `step` grid units in a direction (knob values, negated).
+    static Offset advanced (Offset drift, Point direction, double step) noexcept;
     // The noise frequency of the grid for a terrain scale.
     static float gridFrequency (float terrainScale) noexcept { return terrainScale * 0.01f; }
 
@@ -81,7 +92,7 @@ public:
     float getCurrentContrast() const noexcept { return currentContrast; }
     Point getCurrentDirection() const noexcept { return currentDirection; }
     int32_t getCurrentOctaves() const noexcept { return currentOctaves; }
-    Point getDrift() const noexcept { return drift; }
+    Offset getDrift() const noexcept { return drift; }
     int32_t getSeed() const noexcept { return seed; }
 
 private:
@@ -136,7 +147,7 @@ private:
     int32_t currentOctaves = 2;
     // Indexed by octave count; slot 0 stays empty. Built once here so a step never allocates.
     std::array<std::shared_ptr<const platform::NoiseGenerator>, 4> generators;
-    Point drift;
+    Offset drift;
     int32_t seed = initialSeed;
 
     int octavesIndex = -1;

@@ -2,8 +2,8 @@
 #include "feed/SharedDataObject.h"
 #include "modulation/ModulationContext.h"
 #include "modulation/ModulatorTestSupport.h"
-#include "modulation/PerlinTables.h"
 #include "parameters/ParameterConstants.h"
+#include "services/PerlinTables.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::shared_ptr<const platform::NoiseGenerator> referenceGenerator (int octaves)
 
 struct Terrain
 {
-    FieldPoint drift;
+    PerlimModulator::Offset drift;
     int32_t seed;
     float scale;
     float contrast;
@@ -144,7 +144,8 @@ TEST (PerlimModulator, ProbesReadTruncatedGridPointsWithTheYAxisTurnedOver)
 {
     struct Case
     {
-        FieldPoint probe, drift;
+        FieldPoint probe;
+        PerlimModulator::Offset drift;
         int x, y;
     };
     const Case cases[] = {
@@ -245,6 +246,34 @@ TEST (PerlimModulator, DriftFollowsSpeedAndDirection)
     still.step();
     EXPECT_EQ (still.field.getDrift().x, 0.0f);
     EXPECT_EQ (still.field.getDrift().y, 0.0f);
+}
+
+TEST (PerlimModulator, DriftKeepsMovingAfterHoursAndWrapsWhereTheTerrainRepeats)
+{
+    // At speed 1 and 1000 steps a second the drift moves 0.1 grid units a step: a float drift stops
+    // moving near 2^21, about six hours in. Each start below is further than that.
+    const FieldPoint direction { -1.0f, 1.0f };
+    for (const double start : { 0.0, 3.0e6, 4.0e7, -6.0e7 })
+    {
+        const auto next = PerlimModulator::advanced ({ start, start }, direction, 0.1);
+        EXPECT_NEAR (next.x - start, 0.1, 1e-6) << start;
+        EXPECT_NEAR (next.y - start, 0.1, 1e-6) << start;
+    }
+
+    const auto wrapped = PerlimModulator::advanced ({ noisefield::driftPeriod - 0.05, 0.0 }, direction, 0.1);
+    EXPECT_NEAR (wrapped.x, 0.05, 1e-6);
+
+    // Across the wrap the terrain is the same for scales on a 0.1 step (up to the rounding of the
+    // float frequency, a fraction of a cell), so the terrain does not jump.
+    const platform::PerlinNoise perlin;
+    for (const float scale : { 0.1f, 1.0f, 2.5f })
+        for (const int x : { 0, 17, 90 })
+        {
+            float before = 0.0f, after = 0.0f;
+            perlin.genUniformGrid2D (&before, x, 40, 1, 1, scale * 0.01f, 5462);
+            perlin.genUniformGrid2D (&after, x + (int) noisefield::driftPeriod, 40, 1, 1, scale * 0.01f, 5462);
+            EXPECT_NEAR (after, before, 0.05f) << scale << " " << x;
+        }
 }
 
 TEST (PerlimModulator, AProbeHoldsItsValueUntilItsGridPointChanges)

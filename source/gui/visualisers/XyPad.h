@@ -89,6 +89,11 @@ public:
                       juce::UndoManager* undoManager);
     void setSharedData (SharedDataObject* data);
     void SetPadShape (ePadShape shape, juce::Justification::Flags justificationFlags);
+    // The same for flags combined as an int (20 = horizontally centred at the bottom).
+    void SetPadShape (ePadShape shape, int justificationFlags)
+    {
+        SetPadShape (shape, (juce::Justification::Flags) justificationFlags);
+    }
     void setAxisLabels (const juce::String& newXLabel, const juce::String& newYLabel);
     void setTitle (const juce::String& newTitle);
 

@@ -257,6 +257,7 @@ TEST_F (XyPadTest, KnobsPanelShowsBothKnobsAndGivesThemBack)
     auto* box = callOut->findParentComponentOfClass<juce::CallOutBox>();
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (box->isOnDesktop());
+    guitest::writeSnapshot (guitest::snapshot (*box), "xypad-callout");
 
     // A lock set from a knob's own menu reaches the pad's icon.
     pad.getYSlider().setParameterLocked (true);

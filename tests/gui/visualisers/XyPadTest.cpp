@@ -55,7 +55,7 @@ TEST_F (XyPadTest, LaysOutThePadByShapeAndJustification)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.shape) + " / " + juce::String (c.justification));
-        pad.SetPadShape ((ePadShape) c.shape, (juce::Justification::Flags) c.justification);
+        pad.SetPadShape ((ePadShape) c.shape, c.justification);
         pad.setBounds (0, 0, c.width, c.height);
         EXPECT_EQ (pad.getPadArea(), c.padArea);
         EXPECT_EQ (pad.getInnerArea(), c.padArea.reduced (5.0f));
@@ -343,6 +343,7 @@ TEST_F (XyPadTest, PaintsThumbBarsSpreadAndMarker)
     connect (xId(), source (0), 0.25f);
     connect (yId(), source (0), -0.1f);
     select (source (0));
+    pad.setTitle ("Vector (U,V)");
     const auto modulated = guitest::snapshot (pad);
     guitest::writeSnapshot (modulated, "xypad-modulated");
 
@@ -366,6 +367,7 @@ TEST_F (XyPadDiscTest, PaintsTheDiscAndItsSpread)
     disc.getXSlider().setCurrentValue (0.5, juce::sendNotificationSync);
     disc.getYSlider().setCurrentValue (-0.5, juce::sendNotificationSync);
     connect (PIM2_DIR_X, source (0), 0.2f);
+    connect (PIM2_DIR_Y, source (0), 0.15f);
     select (source (0));
     const auto image = guitest::snapshot (disc);
     guitest::writeSnapshot (image, "xypad-disc");
@@ -377,4 +379,5 @@ TEST_F (XyPadDiscTest, PaintsTheDiscAndItsSpread)
     EXPECT_COLOUR_NEAR (image.getPixelAt (thumb.x, thumb.y),
                         lookAndFeel.findColour (CustomLookAndFeel::joystickColour));
     connect (PIM2_DIR_X, source (0), 0.0f);
+    connect (PIM2_DIR_Y, source (0), 0.0f);
 }

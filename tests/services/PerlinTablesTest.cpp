@@ -1,4 +1,4 @@
-#include "modulation/PerlinTables.h"
+#include "services/PerlinTables.h"
 
 #include <gtest/gtest.h>
 

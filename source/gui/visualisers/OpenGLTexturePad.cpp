@@ -1,0 +1,95 @@
+#include "gui/visualisers/OpenGLTexturePad.h"
+
+OpenGLTexturePad::OpenGLTexturePad()
+{
+    colours.capture (*this);
+    attachCrtContext (openGLContext, *this, *this, true);
+
+    innerPad.onProbeMoved = [this] (int index, juce::Point<float> position)
+    {
+        if (onProbeMoved)
+            onProbeMoved (index, position);
+    };
+    innerPad.onProbeSelected = [this] (int index)
+    {
+        if (onProbeSelected)
+            onProbeSelected (index);
+    };
+}
+
+OpenGLTexturePad::~OpenGLTexturePad()
+{
+    // The render thread paints the inner pad into the scene: it must stop before either goes.
+    openGLContext.detach();
+}
+
+juce::Point<float> OpenGLTexturePad::correctForPincushion (juce::Point<float> position, float w, float h) noexcept
+{
+    if (w <= 0.0f || h <= 0.0f)
+        return position;
+
+    // Texture space has y upwards; the factor undoes the shader's bend with a slight zoom.
+    const float cx = position.x / w - 0.5f;
+    const float cy = (h - position.y) / h - 0.5f;
+    const float f = (1.0f + 0.15f * (cx * cx + cy * cy)) / 0.98f;
+    return { (cx * f + 0.5f) * w, (cy * f + 0.5f) * h };
+}
+
+juce::MouseEvent OpenGLTexturePad::corrected (const juce::MouseEvent& event) const
+{
+    const auto p = correctForPincushion (event.position, (float) getWidth(), (float) getHeight());
+    return event.withNewPosition (p);
+}
+
+void OpenGLTexturePad::mouseDown (const juce::MouseEvent& event) { innerPad.mouseDown (corrected (event)); }
+
+void OpenGLTexturePad::mouseDrag (const juce::MouseEvent& event) { innerPad.mouseDrag (corrected (event)); }
+
+void OpenGLTexturePad::mouseUp (const juce::MouseEvent& event) { innerPad.mouseUp (event); }
+
+void OpenGLTexturePad::paint (juce::Graphics&) {}
+
+void OpenGLTexturePad::resized()
+{
+    innerPad.setBounds (getLocalBounds());
+    geometry.capture (*this);
+}
+
+void OpenGLTexturePad::moved() { geometry.capture (*this); }
+
+void OpenGLTexturePad::parentHierarchyChanged()
+{
+    // A new parent may also bring the look-and-feel the shader's background comes from.
+    geometry.capture (*this);
+    colours.capture (*this);
+}
+
+void OpenGLTexturePad::parentSizeChanged() { geometry.capture (*this); }
+
+void OpenGLTexturePad::lookAndFeelChanged() { colours.capture (*this); }
+
+void OpenGLTexturePad::colourChanged() { colours.capture (*this); }
+
+//==============================================================================
+void OpenGLTexturePad::newOpenGLContextCreated() { crt.build (openGLContext); }
+
+void OpenGLTexturePad::renderOpenGL()
+{
+    const int w = geometry.width.load(), h = geometry.height.load();
+    if (w > 0 && h > 0)
+    {
+        if (!sceneImage.isValid() || sceneImage.getWidth() != w || sceneImage.getHeight() != h)
+            sceneImage = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+
+        juce::Graphics g (sceneImage);
+        innerPad.paintScene (g, (float) w, (float) h);
+    }
+
+    crt.present (w > 0 && h > 0 ? sceneImage : juce::Image(), crtInputsFor (colours, geometry, h, 0.0));
+}
+
+void OpenGLTexturePad::openGLContextClosing()
+{
+    crt.release();
+    sceneImage = {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gui/visualisers/CrtPostProcess.h"
+#include "gui/visualisers/PerlinTexturePad.h"
+#include "gui/visualisers/ViewColours.h"
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+// The terrain pad through the CRT shader: an inner PerlinTexturePad (never shown itself) paints into
+// a scene image on the render thread every display frame, and the shader presents it. Mouse
+// positions are corrected for the shader's pincushion so that probes stay under the pointer.
+class OpenGLTexturePad : public juce::Component, public juce::OpenGLRenderer
+{
+public:
+    OpenGLTexturePad();
+    ~OpenGLTexturePad() override;
+
+    std::function<void (int, juce::Point<float>)> onProbeMoved;
+    std::function<void (int)> onProbeSelected;
+
+    // The pad that holds the terrain and the probes; the owner generates textures and writes probe
+    // positions through it.
+    PerlinTexturePad& getInnerPad() noexcept { return innerPad; }
+    const juce::OpenGLContext& getOpenGLContext() const noexcept { return openGLContext; }
+
+    // Where a pointer position lands on the undistorted picture.
+    static juce::Point<float> correctForPincushion (juce::Point<float> position, float width, float height) noexcept;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+private:
+    void lookAndFeelChanged() override;
+    void colourChanged() override;
+    void moved() override;
+    void parentHierarchyChanged() override;
+    void parentSizeChanged() override;
+    juce::MouseEvent corrected (const juce::MouseEvent& event) const;
+
+    PerlinTexturePad innerPad;
+    ViewColourSnapshot colours;
+    ViewGeometry geometry;
+
+    juce::OpenGLContext openGLContext;
+    CrtPostProcess crt { "OpenGLTexturePad", true };
+    juce::Image sceneImage; // render thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLTexturePad)
+};
