@@ -1,13 +1,20 @@
 #pragma once
 
 #include "gui/editor/EditorContext.h"
+#include "gui/editor/Menu.h"
 #include "gui/editor/PanelPlaceholder.h"
+#include "gui/panels/DualSlopeGUI.h"
+#include "gui/panels/LFOGUI.h"
 #include "gui/panels/LadderGUI.h"
+#include "gui/panels/LissajouModUI.h"
 #include "gui/panels/MPEInputGUI.h"
+#include "gui/panels/NoiseOscUI.h"
 #include "gui/panels/OutGUI.h"
 #include "gui/panels/PIM2GUI.h"
 #include "gui/panels/PolyvoksFilterGUI.h"
 #include "gui/panels/VCAGUI.h"
+#include "gui/panels/VEKGUI.h"
+#include "gui/panels/VPSUI.h"
 #include "gui/panels/VoicesSelectGUI.h"
 #include "gui/panels/WestCoastFilterGUI.h"
 #include "gui/panels/XpanderFilterGUI.h"
@@ -21,11 +28,11 @@
 // parameter tree and the shared data; build() picks whichever constructor the class has.
 namespace editorpanels
 {
-using MenuBar = PanelPlaceholder; // Menu
-using MainOscillator = PanelPlaceholder; // VEKGUI
-using VectorPhaseOscillator = PanelPlaceholder; // VPSUI
-using NoiseOscillator = PanelPlaceholder; // NoiseOscUI
-using LissajousModulator = PanelPlaceholder; // LissajouModUI
+using MenuBar = Menu;
+using MainOscillator = VEKGUI;
+using VectorPhaseOscillator = VPSUI;
+using NoiseOscillator = NoiseOscUI;
+using LissajousModulator = LissajouModUI;
 using VoiceSelector = VoicesSelectorGUI;
 using LadderFilter = LadderGUI;
 using XpanderFilter = XpanderFilterGUI;
@@ -36,9 +43,9 @@ using Output = OutGUI;
 using SourceSelector = PanelPlaceholder; // ModulationSelectorRow (with the collapse button)
 
 using MPEInput = MPEInputGUI;
-using LFO = PanelPlaceholder; // LFOGUI
+using LFO = LFOGUI;
 using NoiseField = PIM2GUI;
-using DualSlope = PanelPlaceholder; // DualSlopeGUI
+using DualSlope = DualSlopeGUI;
 
 // Builds one cell's panel. `cellName` and `look` only serve a placeholder; `extra` (the LFO's type)
 // only a real panel.

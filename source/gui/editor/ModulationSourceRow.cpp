@@ -6,8 +6,10 @@
 ModulationSourceRow::ModulationSourceRow (EditorContext& context)
     : mpeInputGUI (
         editorpanels::build<editorpanels::MPEInput> (context, "MPE", context.getServices().mpeInputLookAndFeel))
-    , lfo1GUI (editorpanels::build<editorpanels::LFO> (context, "LFO 1", context.getServices().lfoLookAndFeel, 0))
-    , lfo2GUI (editorpanels::build<editorpanels::LFO> (context, "LFO 2", context.getServices().lfoLookAndFeel, 1))
+    , lfo1GUI (
+          editorpanels::build<editorpanels::LFO> (context, "LFO 1", context.getServices().lfoLookAndFeel, LFOGUI::LFO1))
+    , lfo2GUI (
+          editorpanels::build<editorpanels::LFO> (context, "LFO 2", context.getServices().lfoLookAndFeel, LFOGUI::LFO2))
     , pim2GUI (editorpanels::build<editorpanels::NoiseField> (context, "PIM2", context.getServices().pim2LookAndFeel))
     , dualSlopeGUI (editorpanels::build<editorpanels::DualSlope> (
           context, "Dual Slope", context.getServices().dualSlopeLookAndFeel))
