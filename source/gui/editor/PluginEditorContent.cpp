@@ -1,5 +1,6 @@
 #include "gui/editor/PluginEditorContent.h"
 
+#include "gui/controls/DrawerHostLayer.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
@@ -61,6 +62,17 @@ void spacer::resized()
 // ---- Content --------------------------------------------------------------------------------------------------------
 
 namespace panels = editorpanels;
+
+namespace
+{
+// The layer over every panel that the panels' floating drawers open beside, so that a drawer is drawn
+// above the neighbouring panels instead of being clipped by its own. It takes no pointer input.
+class PanelOverlayLayer final : public juce::Component, public DrawerHostLayer
+{
+public:
+    PanelOverlayLayer() { setInterceptsMouseClicks (false, false); }
+};
+} // namespace
 
 PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudioProcessorEditor* owner)
     : context (editorContext)
@@ -174,6 +186,10 @@ void PluginEditorContent::addChildrenInStackingOrder()
     addAndMakeVisible (outGUI);
     addAndMakeVisible (modulationSelectorRow);
     addAndMakeVisible (modulationSourceRow);
+
+    if (connectionOverlay == nullptr)
+        connectionOverlay = std::make_unique<PanelOverlayLayer>();
+    addAndMakeVisible (*connectionOverlay);
 }
 
 void PluginEditorContent::showSettings()

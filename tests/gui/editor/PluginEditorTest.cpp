@@ -1,5 +1,7 @@
 #include "gui/editor/PluginEditor.h"
+#include "gui/controls/GenericSyncDrawer.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/controls/SyncButton.h"
 #include "gui/editor/PluginEditorContent.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "parameters/ParameterConstants.h"
@@ -284,4 +286,44 @@ TEST (PluginEditor, TheLogoLiesOnItsSideInTheStrip)
         EXPECT_NEAR (turned.x, (float) width * 0.5f + (corner.y - (float) height * 0.5f), 0.01f);
         EXPECT_NEAR (turned.y, (float) height * 0.5f - (corner.x - (float) width * 0.5f), 0.01f);
     }
+}
+
+TEST (PluginEditor, AnLfoSyncDrawerOpensOverThePanelsInsteadOfInsideItsOwnPanel)
+{
+    EditorRig rig (true);
+    auto& content = rig.content();
+
+    SyncButton* sync = nullptr;
+    std::function<void (juce::Component&)> findSync = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (sync == nullptr)
+                sync = dynamic_cast<SyncButton*> (child);
+            findSync (*child);
+        }
+    };
+    findSync (content.modulationSourceRow.lfo1GUI);
+    ASSERT_NE (sync, nullptr);
+
+    sync->triggerClick();
+    GenericSyncDrawer* drawer = nullptr;
+    const auto openedOverThePanels = [&]
+    {
+        for (auto* child : content.getChildren())
+            if (auto* d = dynamic_cast<GenericSyncDrawer*> (child); d != nullptr && d->isVisible())
+                drawer = d;
+        return drawer != nullptr;
+    };
+    for (int i = 0; i < 200 && !openedOverThePanels(); ++i)
+        guitest::pump (10);
+
+    ASSERT_NE (drawer, nullptr) << "the drawer found no layer to open beside";
+    const auto drawerIndex = content.getIndexOfChildComponent (drawer);
+    for (auto* panel : std::initializer_list<juce::Component*> { &content.modulationSourceRow,
+                                                                 &content.modulationSelectorRow,
+                                                                 &content.outGUI,
+                                                                 content.connectionOverlay.get() })
+        EXPECT_GT (drawerIndex, content.getIndexOfChildComponent (panel)) << "drawn above every panel";
+    EXPECT_TRUE (content.getLocalBounds().intersects (drawer->getBounds()));
 }
