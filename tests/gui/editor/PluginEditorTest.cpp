@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 struct Cell
@@ -326,4 +328,26 @@ TEST (PluginEditor, AnLfoSyncDrawerOpensOverThePanelsInsteadOfInsideItsOwnPanel)
                                                                  content.connectionOverlay.get() })
         EXPECT_GT (drawerIndex, content.getIndexOfChildComponent (panel)) << "drawn above every panel";
     EXPECT_TRUE (content.getLocalBounds().intersects (drawer->getBounds()));
+}
+
+TEST (PluginEditor, OpeningTheEditorLeavesTheLoadedPresetUnmodified)
+{
+    VEKAudioProcessor processor;
+    guitest::pump (50);
+    auto& presets = processor.getEditorContext().getPresetManager();
+    ASSERT_FALSE (presets.getDisplayedPresetName().endsWith ("*")) << presets.getDisplayedPresetName();
+
+    std::map<juce::String, float> before;
+    for (auto* p : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            before[withId->paramID] = p->getValue();
+
+    {
+        VEKAudioProcessorEditor editor (processor, processor.getEditorContext());
+        guitest::pump (300);
+        for (auto* p : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+                EXPECT_EQ (p->getValue(), before[withId->paramID]) << withId->paramID;
+        EXPECT_FALSE (presets.getDisplayedPresetName().endsWith ("*")) << presets.getDisplayedPresetName();
+    }
 }
