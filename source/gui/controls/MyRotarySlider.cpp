@@ -3,10 +3,8 @@
 #include "feed/SharedDataObject.h"
 #include "gui/controls/ControlRandom.h"
 #include "gui/controls/CustomPopupMenu.h"
+#include "gui/editor/EditorContext.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
-#include "modulation/ModulationAmountAction.h"
-#include "modulation/ModulationSystem.h"
-#include "modulation/ModulationUIManager.h"
 #include "parameters/LockableParameters.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 
 #include "feed/AudioCommandSink.h"
 #include "feed/SharedDataObject.h"
+#include "modulation/ModulationAmountAction.h"
+#include "modulation/ModulationBulkClearAction.h"
 #include "modulation/ModulationSystem.h"
 #include "modulation/ModulationUIManager.h"
 

@@ -1,10 +1,8 @@
 #include "gui/visualisers/XyPad.h"
 
 #include "feed/SharedDataObject.h"
+#include "gui/editor/EditorContext.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
-#include "modulation/ModulationAmountAction.h"
-#include "modulation/ModulationSystem.h"
-#include "modulation/ModulationUIManager.h"
 
 #include <cmath>
 

@@ -4,10 +4,7 @@
 
 #include "feed/SharedDataObject.h"
 #include "gui/controls/CustomPopupMenu.h"
-#include "modulation/ModulationAmountAction.h"
-#include "modulation/ModulationBulkClearAction.h"
-#include "modulation/ModulationSystem.h"
-#include "modulation/ModulationUIManager.h"
+#include "gui/editor/EditorContext.h"
 #include "parameters/LockableParameters.h"
 
 #include <algorithm>
