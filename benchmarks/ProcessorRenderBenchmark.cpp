@@ -1,4 +1,5 @@
 #include "BenchmarkReport.h"
+#include "parameters/ModuleTypes.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/PluginProcessor.h"
 #include "services/VEKSingleton.h"
@@ -26,6 +27,13 @@ void setChoice (VEKAudioProcessor& processor, const juce::String& id, int index)
 {
     if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameters.getParameter (id)))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+}
+
+template <typename SetType>
+void setTypeOfEveryVoice (VEKAudioProcessor& processor, SetType&& setType)
+{
+    for (int v = 0; v < processor.synth.getNumVoices(); ++v)
+        setType (*processor.synth.getVoice (v));
 }
 
 void render (benchmark::State& state, VEKAudioProcessor& processor, bool holdNotes)
@@ -60,13 +68,26 @@ void BM_FactorySoundEightVoices (benchmark::State& state)
     render (state, *processor, true);
 }
 
+// Every oscillator with every filter type at 2x. The type parameters offer the first two
+// oscillators and the first three filters; the voices still play the noise oscillator and the
+// Polyvoks filter when told their type numbers, which is how their rows reach them.
 void BM_OscillatorWithFilter (benchmark::State& state)
 {
     const auto processor = makeProcessor (1);
-    setChoice (*processor, OSC_TYPE, (int) state.range (0));
-    setChoice (*processor, FILTER_TYPE, (int) state.range (1));
-    state.SetLabel ((OSC_TYPE_CHOICES[(int) state.range (0)] + " + " + FILTER_TYPE_CHOICES[(int) state.range (1)])
-                        .toStdString());
+    const auto oscType = (int) state.range (0);
+    const auto filterType = (int) state.range (1);
+
+    if (oscType == OscTypeNoise)
+        setTypeOfEveryVoice (*processor, [] (VEKVoice& voice) { voice.setOscType (OscTypeNoise); });
+    else
+        setChoice (*processor, OSC_TYPE, oscType);
+
+    if (filterType == FilterTypePolyvoks)
+        setTypeOfEveryVoice (*processor, [] (VEKVoice& voice) { voice.setFilterType (FilterTypePolyvoks); });
+    else
+        setChoice (*processor, FILTER_TYPE, filterType);
+
+    state.SetLabel ((OSC_TYPE_CHOICES[oscType] + " + " + FILTER_TYPE_CHOICES[filterType]).toStdString());
     render (state, *processor, true);
 }
 
@@ -80,7 +101,5 @@ void BM_ProcessorIdle (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_FactorySoundEightVoices)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_OscillatorWithFilter)
-    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2, 3 } })
-    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_OscillatorWithFilter)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2, 3 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ProcessorIdle)->DenseRange (0, 2)->Unit (benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace
 {
@@ -725,21 +726,27 @@ void VEKVoice::filterChunk()
 
 void VEKVoice::filterChunks (VEKVoice* const* group, int count)
 {
-    // Ladders run their recursions side by side, which leaves the processor less idle waiting on
-    // each one's chain; the result is that of filtering each on its own.
+    // Ladders, Xpanders and west-coast filters run their recursions side by side (each kind with its
+    // own), which leaves the processor less idle waiting on each one's chain; the result is that of
+    // filtering each on its own.
     constexpr int largestGroup = 4;
     count = std::min (count, largestGroup);
 
-    bool allLadders = count > 1;
-    for (int k = 0; k < count; ++k)
-        allLadders = allLadders && group[k]->currentFilter == &group[k]->ladder;
-
-    if (allLadders)
+    const auto allPlay = [group, count] (auto member)
     {
+        bool same = count > 1;
+        for (int k = 0; k < count; ++k)
+            same = same && group[k]->currentFilter == &(group[k]->*member);
+        return same;
+    };
+
+    const auto filterTogether = [group, count] (auto member)
+    {
+        using Filter = std::remove_reference_t<decltype (group[0]->*member)>;
         std::array<juce::dsp::AudioBlock<float>, largestGroup> blocks;
         std::array<std::optional<juce::dsp::ProcessContextReplacing<float>>, largestGroup> contexts;
         std::array<const juce::dsp::ProcessContextReplacing<float>*, largestGroup> contextPointers {};
-        std::array<Ladder*, largestGroup> ladders {};
+        std::array<Filter*, largestGroup> filters {};
 
         for (int k = 0; k < count; ++k)
         {
@@ -748,10 +755,22 @@ void VEKVoice::filterChunks (VEKVoice* const* group, int count)
             auto& context = contexts[(size_t) k].emplace (blocks[(size_t) k]);
             context.isBypassed = voice.chunkSilent || voice.filterBypassed;
             contextPointers[(size_t) k] = &context;
-            ladders[(size_t) k] = &voice.ladder;
+            filters[(size_t) k] = &(voice.*member);
         }
 
-        if (Ladder::processTogether (ladders.data(), contextPointers.data(), count))
+        return Filter::processTogether (filters.data(), contextPointers.data(), count);
+    };
+
+    const auto ladders = allPlay (&VEKVoice::ladder);
+    const auto xpanders = !ladders && allPlay (&VEKVoice::xpander);
+    const auto westCoasts = !ladders && !xpanders && allPlay (&VEKVoice::westCoast);
+
+    if (ladders || xpanders || westCoasts)
+    {
+        const auto done = ladders    ? filterTogether (&VEKVoice::ladder)
+                          : xpanders ? filterTogether (&VEKVoice::xpander)
+                                     : filterTogether (&VEKVoice::westCoast);
+        if (done)
             return;
 
         if (count == 4)

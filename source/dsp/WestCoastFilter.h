@@ -26,6 +26,13 @@ public:
     void setupModulation() override;
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+
+    // Filters two or four filters' blocks in one pass, with the result of processing each on its
+    // own. Does nothing and answers false unless every one filters a whole stereo block of the same
+    // length.
+    static bool processTogether (WestCoastFilter* const* filters,
+                                 const juce::dsp::ProcessContextReplacing<float>* const* contexts,
+                                 int count);
     void reset() override;
 
     void setCutoffFrequency (float) override {}
@@ -80,6 +87,10 @@ private:
     void applyPendingTargets() noexcept;
     void skipRamps (int numSamples) noexcept;
     void computeControls (int firstSample, int numSamples) noexcept;
+    void readControls (int firstSample, int numSamples) noexcept;
+    void readControl (Parameter parameter, ModulatedParameterReader& reader, int first, int count, float* out) noexcept;
+    void advanceVactrol (int numSamples) noexcept;
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
 
     std::array<std::atomic<float>, numParameters> pendingTargets;
     std::array<LinearRamp, numParameters> ramps;

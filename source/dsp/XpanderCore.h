@@ -100,6 +100,9 @@ public:
     }
 
 private:
+    // The filter's lanes run this channel's recursion beside other channels'.
+    friend class XpanderLanes;
+
     SampleType step (const XpanderModeData& mode, int i, SampleType input) noexcept
     {
         const auto index = static_cast<size_t> (i);
