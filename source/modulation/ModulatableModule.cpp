@@ -119,7 +119,7 @@ void ModulatedParameterReader::readBlock (float baseValue, int start, int count,
             out[i] = modulation_detail::multiplyAdd (amount, samples[i], out[i]);
     }
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
         const auto sum = out[i];
         if (sum != lastSum || baseValue != lastBase)
@@ -128,6 +128,12 @@ void ModulatedParameterReader::readBlock (float baseValue, int start, int count,
             lastBase = baseValue;
             lastValue = target->applyModulationSum (baseValue, sum);
         }
-        out[i] = lastValue;
+
+        // The sources hold their values in runs, and a run of equal sums takes one value.
+        int runEnd = i + 1;
+        while (runEnd < count && out[runEnd] == lastSum)
+            ++runEnd;
+        std::fill (out + i, out + runEnd, lastValue);
+        i = runEnd;
     }
 }
