@@ -97,8 +97,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
           panels::build<panels::PolyvoksFilter> (context, "Polyvoks filter", context.getServices().ladderLookAndFeel))
     , vcaGUI (panels::build<panels::Amplifier> (context, "VCA", context.getServices().vcaLookAndFeel))
     , outGUI (panels::build<panels::Output> (context, "Out", context.getServices().outLookAndFeel))
-    , modulationSelectorRow (
-          panels::build<panels::SourceSelector> (context, "Modulation sources", context.getServices().pim2LookAndFeel))
+    , modulationSelectorRow (&context.getSharedData(), owner)
     , modulationSourceRow (context)
 {
     auto& services = context.getServices();
