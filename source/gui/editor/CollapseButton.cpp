@@ -1,5 +1,6 @@
 #include "gui/editor/CollapseButton.h"
 
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/PluginEditorContent.h"
 
@@ -60,7 +61,10 @@ void CollapseButton::clicked()
 
         // The lines run to controls that have just moved or appeared.
         if (content->connectionOverlay != nullptr)
-            content->connectionOverlay->repaint();
+        {
+            content->connectionOverlay->layoutChanged();
+            content->connectionOverlay->registerHighlightListeners();
+        }
     }
 
     repaint();

@@ -2,6 +2,7 @@
 #include "gui/controls/GenericSyncDrawer.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "gui/controls/SyncButton.h"
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditorContent.h"
 #include "gui/lookandfeel/ThemeManager.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
