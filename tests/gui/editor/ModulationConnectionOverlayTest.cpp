@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using Overlay = ModulationConnectionOverlay;
@@ -135,4 +137,22 @@ TEST (ModulationConnectionOverlay, TheHoveredSourceOrControlsLinesAreDrawnOverTh
     overlay.switchOff();
     overlay.setVisible (true);
     EXPECT_EQ (guitest::snapshot (overlay).getPixelAt (50, 20).getAlpha(), 0);
+}
+
+TEST (ModulationConnectionOverlay, AChangeAnnouncedOffTheMessageThreadIsHandledOnIt)
+{
+    auto overlay = std::make_unique<Overlay> (nullptr, nullptr, nullptr);
+    overlay->overlayEnabled = true;
+    overlay->needsRebuild = false;
+
+    std::thread ([&] { overlay->changeListenerCallback (nullptr); }).join();
+    EXPECT_FALSE (overlay->needsRebuild); // nothing touched from the other thread
+    for (int i = 0; i < 500 && !overlay->needsRebuild; ++i)
+        guitest::pump (10);
+    EXPECT_TRUE (overlay->needsRebuild);
+
+    // A change handed over just before the overlay goes away is dropped.
+    std::thread ([&] { overlay->changeListenerCallback (nullptr); }).join();
+    overlay.reset();
+    guitest::pump (50);
 }

@@ -37,9 +37,17 @@ struct OverlayRig
     explicit OverlayRig (bool expanded)
     {
         processor.sharedData.modulationSectionExpanded = expanded;
+        // The main oscillator's panel, with its chaos graph, and only the fixture's connections.
+        auto* oscillatorType = processor.getEditorContext().getParameters().getParameter (OSC_TYPE);
+        oscillatorType->setValueNotifyingHost (oscillatorType->convertTo0to1 (0.0f));
+        for (const auto& [id, info] : system().getSourceInfos())
+            system().clearAllConnectionsFromSource (id);
         for (const auto& c : fixtureConnections())
             system().setConnectionAmountAllVoicesInternal (c.parameter, c.source, c.amount);
         editor = std::make_unique<VEKAudioProcessorEditor> (processor, processor.getEditorContext());
+        // Lines are drawn only to controls on screen.
+        editor->addToDesktop (0);
+        editor->setVisible (true);
     }
 
     ModulationSystem& system() { return processor.getEditorContext().getModulationSystem(); }
@@ -84,7 +92,9 @@ TEST (ModulationConnectionOverlayEditor, FullModeRoutesEveryShownConnectionFromI
     OverlayRig rig (true);
     auto& overlay = rig.overlay();
     ASSERT_EQ (overlay.getParentComponent(), &rig.content());
-    EXPECT_EQ (rig.content().getChildren().getLast(), &overlay);
+    for (auto* panel : std::initializer_list<juce::Component*> {
+             &rig.content().vekGUI, &rig.content().modulationSelectorRow, &rig.content().modulationSourceRow })
+        EXPECT_GT (rig.content().getIndexOfChildComponent (&overlay), rig.content().getIndexOfChildComponent (panel));
 
     overlay.switchOn (ModulationConnectionOverlay::AllSources);
     const auto picture = rig.paint();
@@ -131,16 +141,16 @@ TEST (ModulationConnectionOverlayEditor, FullModeRoutesEveryShownConnectionFromI
             EXPECT_FALSE (segmentEntersArea (points[i], points[i + 1], graphArea)) << name << " segment " << i;
     }
 
-    // The line for amount -1 is drawn: its colour (brightened) shows at the middle of its exit step.
+    // The line for amount -1 shows its brightened colour at 0.7 over what lies beneath, just above its
+    // button (the row's margin, clear of the button's live scope).
     const auto& ladder = *std::find_if (overlay.getConnections().begin(),
                                         overlay.getConnections().end(),
                                         [] (const auto& c) { return c.targetParameterId == LADDER_FREQ; });
-    const auto probe = (ladder.sourcePoint + ladder.sourceExit) * 0.5f;
-    const auto drawn = picture.getPixelAt (juce::roundToInt (probe.x), juce::roundToInt (probe.y));
-    const auto lineColour = ladder.colour.withAlpha (1.0f).brighter (0.4f);
-    EXPECT_NEAR (drawn.getRed(), lineColour.getRed(), 60) << drawn.toString() << " vs " << lineColour.toString();
-    EXPECT_NEAR (drawn.getGreen(), lineColour.getGreen(), 60) << drawn.toString() << " vs " << lineColour.toString();
-    EXPECT_NEAR (drawn.getBlue(), lineColour.getBlue(), 60) << drawn.toString() << " vs " << lineColour.toString();
+    const auto probe = ladder.sourcePoint.translated (0.0f, -3.0f).roundToInt();
+    overlay.switchOff();
+    const auto beneath = rig.paint().getPixelAt (probe.x, probe.y);
+    const auto expectedColour = beneath.interpolatedWith (ladder.colour.withAlpha (1.0f).brighter (0.4f), 0.7f);
+    EXPECT_COLOUR_NEAR (picture.getPixelAt (probe.x, probe.y), expectedColour);
 }
 
 TEST (ModulationConnectionOverlayEditor, SmartModeDrawsTheSelectedSourceOnlyAndCollapsingDropsModulatorLines)
