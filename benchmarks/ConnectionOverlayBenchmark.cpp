@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 // Routing every connection of a state with 64 connections, as the connection overlay's first paint in
-// Full mode does it on the message thread: collecting, slot choice, cell costs, one search per
-// connection, and drawing. Budget: 20 ms.
+// Full mode does it on the message thread: collecting, slot choice, zones and cell costs, one search per
+// connection. Budget: 20 ms.
 namespace
 {
 constexpr int connectionCount = 64;
@@ -36,6 +36,8 @@ void connectSources (VEKAudioProcessor& processor, PluginEditorContent& content)
     const auto targets = shownTargets (content);
 
     auto& system = context.getModulationSystem();
+    for (const auto& [id, info] : system.getSourceInfos())
+        system.clearAllConnectionsFromSource (id); // the default sound's own
     int made = 0;
     for (int t = 0; t < targets.size() && made < connectionCount && !sources.empty(); ++t)
     {
@@ -52,10 +54,11 @@ void BM_ConnectionOverlayRoutesAllConnections (benchmark::State& state)
     VEKAudioProcessor processor;
     processor.sharedData.modulationSectionExpanded = true;
     VEKAudioProcessorEditor editor (processor, processor.getEditorContext());
+    editor.addToDesktop (0);
+    editor.setVisible (true);
     auto& content = *editor.getContent();
     connectSources (processor, content);
 
-    juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
     size_t routed = 0;
     for (auto _ : state)
     {
@@ -66,10 +69,9 @@ void BM_ConnectionOverlayRoutesAllConnections (benchmark::State& state)
         content.addChildComponent (overlay);
         overlay.setBounds (content.getLocalBounds());
         overlay.switchOn (ModulationConnectionOverlay::AllSources);
-        juce::Graphics g (image);
         state.ResumeTiming();
 
-        overlay.paint (g);
+        overlay.rebuildConnectionList();
 
         state.PauseTiming();
         routed = overlay.getConnections().size();

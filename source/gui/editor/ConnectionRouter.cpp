@@ -1,8 +1,8 @@
 #include "gui/editor/ConnectionRouter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <unordered_set>
 
 namespace
@@ -191,7 +191,12 @@ void ConnectionRouter::computeCellCosts (CellCosts& cellCosts,
                                          int height)
 {
     cellCosts.clear();
-    cellCosts.reserve (100 * (noGoZones.size() + avoidanceZones.size()));
+    // At least 100 per zone; more when the zones are large, so that filling the map never rehashes.
+    size_t coveredCells = 0;
+    for (const auto* zones : { &noGoZones, &avoidanceZones })
+        for (const auto& zone : *zones)
+            coveredCells += static_cast<size_t> (juce::jmax (0.0f, zone.getWidth() * zone.getHeight()) / 25.0f) + 4;
+    cellCosts.reserve (juce::jmax (100 * (noGoZones.size() + avoidanceZones.size()), coveredCells));
 
     const auto columns = static_cast<int> (std::ceil (0.2f * static_cast<float> (width)));
     const auto rows = static_cast<int> (std::ceil (0.2f * static_cast<float> (height)));
@@ -233,34 +238,83 @@ float ConnectionRouter::costOf (const CellCosts& cellCosts, juce::Point<int> cel
     return found != cellCosts.end() ? found->second : freeCellCost;
 }
 
+// ---- Search space ---------------------------------------------------------------------------------------------------
+
+ConnectionRouter::SearchSpace::SearchSpace (const CellCosts& cellCosts)
+    : sparseCosts (cellCosts)
+{
+    for (const auto& [cell, cost] : cellCosts)
+    {
+        columns = juce::jmax (columns, cell.first + 1);
+        rows = juce::jmax (rows, cell.second + 1);
+    }
+
+    costs.assign (static_cast<size_t> (columns) * static_cast<size_t> (rows), freeCellCost);
+    for (const auto& [cell, cost] : cellCosts)
+        if (cell.first >= 0 && cell.second >= 0)
+            costs[static_cast<size_t> (cell.second) * static_cast<size_t> (columns)
+                  + static_cast<size_t> (cell.first)] = cost;
+
+    windowWidth = columns + 2 * margin;
+    windowHeight = rows + 2 * margin;
+    const auto windowSize = static_cast<size_t> (windowWidth) * static_cast<size_t> (windowHeight);
+    nodes.resize (windowSize);
+    seenIn.assign (windowSize, 0);
+    closedIn.assign (windowSize, 0);
+}
+
+void ConnectionRouter::SearchSpace::beginSearch()
+{
+    ++search;
+    outsideNodes.clear();
+    outsideClosed.clear();
+}
+
+// ---- Search ---------------------------------------------------------------------------------------------------------
+
 std::optional<std::vector<juce::Point<float>>>
 ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> targetEntry, const CellCosts& cellCosts)
 {
+    SearchSpace space (cellCosts);
+    return findRoute (sourceExit, targetEntry, space);
+}
+
+std::optional<std::vector<juce::Point<float>>>
+ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> targetEntry, SearchSpace& space)
+{
     const auto start = cellOf (sourceExit);
     const auto goal = cellOf (targetEntry);
-    if (costOf (cellCosts, start) >= noGoCost || costOf (cellCosts, goal) >= noGoCost)
+    if (space.costOf (start) >= noGoCost || space.costOf (goal) >= noGoCost)
         return std::nullopt;
 
-    std::unordered_map<juce::Point<int>, GridNode, PointHashInt, PointEqualInt> nodes (503);
-    std::unordered_set<juce::Point<int>, PointHashInt, PointEqualInt> closed (503);
+    space.beginSearch();
 
-    using Entry = std::pair<float, juce::Point<int>>;
+    // A min-heap on f alone, kept in the search space so its storage is reused from search to search.
+    using Entry = SearchSpace::OpenEntry;
     const auto laterFirst = [] (const Entry& a, const Entry& b) { return a.first > b.first; };
-    std::priority_queue<Entry, std::vector<Entry>, decltype (laterFirst)> open (laterFirst);
+    auto& open = space.open;
+    open.clear();
+    const auto push = [&open, &laterFirst] (Entry entry)
+    {
+        open.push_back (entry);
+        std::push_heap (open.begin(), open.end(), laterFirst);
+    };
 
-    auto& startNode = nodes[start];
+    bool isNew = false;
+    auto& startNode = space.node (start, isNew);
     startNode.cell = start;
     startNode.costFromStart = 0.0f;
     startNode.estimateToGoal = static_cast<float> (manhattan (start, goal));
-    open.push ({ startNode.estimateToGoal, start });
+    push ({ startNode.estimateToGoal, start });
 
     bool reached = false;
     for (int pops = 0; !open.empty() && pops < maxSearchPops; ++pops)
     {
-        const auto current = open.top().second;
-        open.pop();
+        std::pop_heap (open.begin(), open.end(), laterFirst);
+        const auto current = open.back().second;
+        open.pop_back();
 
-        if (!closed.insert (current).second)
+        if (!space.close (current))
             continue;
 
         if (current == goal)
@@ -269,21 +323,20 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
             break;
         }
 
-        // Copied: inserting neighbours may rehash the map.
-        const auto currentNode = nodes[current];
+        // Copied: making a neighbour's node may move the nodes kept outside the window.
+        const auto currentNode = space.nodeAt (current);
         for (const auto& step : neighbours)
         {
             const juce::Point<int> next { current.x + step.dx, current.y + step.dy };
-            const auto cost = costOf (cellCosts, next);
-            if (cost >= noGoCost || closed.count (next) != 0)
+            const auto cost = space.costOf (next);
+            if (cost >= noGoCost || space.isClosed (next))
                 continue;
 
             auto tentative = currentNode.costFromStart + step.length * cost;
             if (currentNode.hasParent)
                 tentative += turnPenalty (currentNode.parent, current, next);
 
-            auto [found, isNew] = nodes.try_emplace (next);
-            auto& node = found->second;
+            auto& node = space.node (next, isNew);
             if (isNew)
             {
                 node.cell = next;
@@ -295,7 +348,7 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
                 node.costFromStart = tentative;
                 node.parent = current;
                 node.hasParent = true;
-                open.push ({ tentative + node.estimateToGoal, next });
+                push ({ tentative + node.estimateToGoal, next });
             }
         }
     }
@@ -304,7 +357,7 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
         return std::nullopt;
 
     std::vector<juce::Point<float>> points;
-    for (const auto* node = &nodes.at (goal);; node = &nodes.at (node->parent))
+    for (const auto* node = &space.nodeAt (goal);; node = &space.nodeAt (node->parent))
     {
         points.push_back ({ cellCentre ((float) node->cell.x), cellCentre ((float) node->cell.y) });
         if (!node->hasParent)
@@ -339,11 +392,21 @@ juce::Path ConnectionRouter::routeConnection (juce::Point<float> sourcePoint,
                                               juce::Point<float> targetPoint,
                                               const CellCosts& cellCosts)
 {
+    SearchSpace space (cellCosts);
+    return routeConnection (sourcePoint, sourceExit, targetEntry, targetPoint, space);
+}
+
+juce::Path ConnectionRouter::routeConnection (juce::Point<float> sourcePoint,
+                                              juce::Point<float> sourceExit,
+                                              juce::Point<float> targetEntry,
+                                              juce::Point<float> targetPoint,
+                                              SearchSpace& space)
+{
     juce::Path path;
     path.startNewSubPath (sourcePoint);
     path.lineTo (sourceExit);
 
-    if (const auto route = findRoute (sourceExit, targetEntry, cellCosts))
+    if (const auto route = findRoute (sourceExit, targetEntry, space))
         for (const auto& point : *route)
             path.lineTo (point);
 

@@ -4,8 +4,10 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,7 @@ public:
     {
         size_t operator() (const std::pair<int, int>& cell) const noexcept
         {
-            return std::hash<int> {}(cell.first) ^ (std::hash<int> {}(cell.second) << 1);
+            return PointHashInt {}({ cell.first, cell.second });
         }
     };
 
@@ -115,8 +117,98 @@ public:
                                   int width,
                                   int height);
 
+    // The cell costs laid out densely over the grid, and the nodes of one search at a time, reused from
+    // search to search so that routing many connections allocates once. The search may leave the grid; the
+    // cells of a margin around it are kept densely too, those farther out in maps.
+    class SearchSpace
+    {
+    public:
+        explicit SearchSpace (const CellCosts& cellCosts);
+
+        float costOf (juce::Point<int> cell) const noexcept
+        {
+            if (cell.x >= 0 && cell.y >= 0 && cell.x < columns && cell.y < rows)
+                return costs[static_cast<size_t> (cell.y * columns + cell.x)];
+            return ConnectionRouter::costOf (sparseCosts, cell);
+        }
+
+        void beginSearch();
+
+        using OpenEntry = std::pair<float, juce::Point<int>>;
+        std::vector<OpenEntry> open;
+
+        GridNode& node (juce::Point<int> cell, bool& isNew)
+        {
+            const auto index = windowIndex (cell);
+            if (index < 0)
+            {
+                auto [found, inserted] = outsideNodes.try_emplace (cell);
+                isNew = inserted;
+                return found->second;
+            }
+
+            const auto i = static_cast<size_t> (index);
+            isNew = seenIn[i] != search;
+            if (isNew)
+            {
+                seenIn[i] = search;
+                nodes[i] = GridNode {};
+            }
+            return nodes[i];
+        }
+
+        const GridNode& nodeAt (juce::Point<int> cell) const
+        {
+            const auto index = windowIndex (cell);
+            return index < 0 ? outsideNodes.at (cell) : nodes[static_cast<size_t> (index)];
+        }
+
+        bool isClosed (juce::Point<int> cell) const
+        {
+            const auto index = windowIndex (cell);
+            return index < 0 ? outsideClosed.count (cell) != 0 : closedIn[static_cast<size_t> (index)] == search;
+        }
+
+        // False when the cell was closed already.
+        bool close (juce::Point<int> cell)
+        {
+            const auto index = windowIndex (cell);
+            if (index < 0)
+                return outsideClosed.insert (cell).second;
+
+            auto& mark = closedIn[static_cast<size_t> (index)];
+            if (mark == search)
+                return false;
+            mark = search;
+            return true;
+        }
+
+    private:
+        static constexpr int margin = 24;
+
+        int windowIndex (juce::Point<int> cell) const noexcept
+        {
+            const auto x = cell.x + margin, y = cell.y + margin;
+            if (x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
+                return -1;
+            return y * windowWidth + x;
+        }
+
+        const CellCosts& sparseCosts;
+        int columns = 0, rows = 0;
+        std::vector<float> costs;
+        int windowWidth = 0, windowHeight = 0;
+        std::vector<GridNode> nodes;
+        std::vector<uint32_t> seenIn, closedIn;
+        uint32_t search = 0;
+        std::unordered_map<juce::Point<int>, GridNode, PointHashInt, PointEqualInt> outsideNodes;
+        std::unordered_set<juce::Point<int>, PointHashInt, PointEqualInt> outsideClosed;
+    };
+
     // The cell centres of the cheapest way from the exit cell to the entry cell, straight runs thinned
     // to their ends; nothing when either end lies in a no-go cell or no way was found within the budget.
+    static std::optional<std::vector<juce::Point<float>>>
+    findRoute (juce::Point<float> sourceExit, juce::Point<float> targetEntry, SearchSpace& space);
     static std::optional<std::vector<juce::Point<float>>>
     findRoute (juce::Point<float> sourceExit, juce::Point<float> targetEntry, const CellCosts& cellCosts);
 
@@ -124,6 +216,11 @@ public:
     static std::vector<juce::Point<float>> thinRoute (const std::vector<juce::Point<float>>& points);
 
     // The whole line: source point, exit, the route (when there is one), entry, target point.
+    static juce::Path routeConnection (juce::Point<float> sourcePoint,
+                                       juce::Point<float> sourceExit,
+                                       juce::Point<float> targetEntry,
+                                       juce::Point<float> targetPoint,
+                                       SearchSpace& space);
     static juce::Path routeConnection (juce::Point<float> sourcePoint,
                                        juce::Point<float> sourceExit,
                                        juce::Point<float> targetEntry,

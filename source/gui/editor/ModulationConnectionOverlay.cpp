@@ -455,12 +455,10 @@ void ModulationConnectionOverlay::rebuildConnectionList()
         return;
 
     ConnectionRouter::computeCellCosts (cellCosts, getAllNoGoZones(), getAllAvoidanceZones(), getWidth(), getHeight());
+    ConnectionRouter::SearchSpace space (cellCosts);
     for (auto* connection : toRoute)
-        connection->path = ConnectionRouter::routeConnection (connection->sourcePoint,
-                                                              connection->sourceExit,
-                                                              connection->targetEntry,
-                                                              connection->targetPoint,
-                                                              cellCosts);
+        connection->path = ConnectionRouter::routeConnection (
+            connection->sourcePoint, connection->sourceExit, connection->targetEntry, connection->targetPoint, space);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------

@@ -99,6 +99,10 @@ public:
     // px wide, at the opacity given.
     static void drawConnection (juce::Graphics& g, const Connection& connection, float opacity);
 
+    // Collects the connections of the mode and routes those not seen in the previous list; paint does this
+    // when a change asked for it.
+    void rebuildConnectionList();
+
     // What paint drew last, in drawing order.
     const std::vector<Connection>& getConnections() const noexcept { return connections; }
 
@@ -122,7 +126,6 @@ private:
     SlotAssignment computeOptimalConnectionSlots (ModulationSelectorButton* button, IParameterControl* control);
     std::vector<juce::Rectangle<float>> getAllAvoidanceZones() const;
     std::vector<juce::Rectangle<float>> getAllNoGoZones() const;
-    void rebuildConnectionList();
 
     void unregisterAll();
     void clearHover();

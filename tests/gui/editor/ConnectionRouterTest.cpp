@@ -207,6 +207,11 @@ TEST (ConnectionRouter, StraightRunsThinToTheirEndsAndStaircasesKeepEveryCorner)
     const auto route = Router::findRoute ({ 12.5f, 52.5f }, { 112.5f, 52.5f }, {});
     ASSERT_TRUE (route.has_value());
     EXPECT_EQ (*route, (std::vector<Pt> { { 12.5f, 52.5f }, { 112.5f, 52.5f } }));
+
+    // So does one far outside the overlay's grid, where cells are free.
+    const auto outside = Router::findRoute ({ -997.5f, -497.5f }, { -497.5f, -497.5f }, {});
+    ASSERT_TRUE (outside.has_value());
+    EXPECT_EQ (*outside, (std::vector<Pt> { { -997.5f, -497.5f }, { -497.5f, -497.5f } }));
 }
 
 TEST (ConnectionRouter, RoutesGoAroundNoGoZonesAndPreferToGoAroundAvoidanceZones)
