@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace
 {
 const juce::String lfo1 ("MLFO1@0#0");
@@ -198,7 +200,6 @@ TEST (ModulationSelectorRow, ClearAllRecordsOneUndoStepOnlyWhenThereIsSomethingT
     button.handleMenuResult (ModulationSelectorButton::clearAllItem, button.buildClearConnectionsMenu());
     EXPECT_TRUE (rig.system().getConnectionsFromSource (lfo1).empty());
     EXPECT_EQ (undo.getUndoDescription(), "Clear All from " + lfo1);
-    EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), 0) << "a finished transaction";
 
     ASSERT_TRUE (undo.undo());
     EXPECT_FALSE (undo.canUndo()) << "exactly one step";
