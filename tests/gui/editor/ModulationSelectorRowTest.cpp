@@ -251,3 +251,24 @@ TEST (ModulationSelectorRow, PaintsTheThemeBackgroundAndALiveScopeInTheSourceCol
     button.setSize (80, 40);
     EXPECT_FALSE (button.hasScope());
 }
+
+TEST (ModulationSelectorRow, TellsItsHoverListenersWhenTheMouseEntersAndLeavesAButton)
+{
+    struct Recorder final : ModulationSelectorButton::HoverListener
+    {
+        void selectorButtonEntered (ModulationSelectorButton* b) override { events.add ("in " + b->sourceId); }
+        void selectorButtonExited (ModulationSelectorButton* b) override { events.add ("out " + b->sourceId); }
+        juce::StringArray events;
+    };
+
+    RowRig rig;
+    Recorder recorder;
+    auto& button = rig.button (lfo1);
+    button.hoverListeners.add (&recorder);
+
+    const auto event = guitest::mouseEventAt (button, { 10.0f, 10.0f }, {});
+    button.mouseEnter (event);
+    button.mouseExit (event);
+    EXPECT_EQ (recorder.events.joinIntoString (", "), "in " + lfo1 + ", out " + lfo1);
+    button.hoverListeners.remove (&recorder);
+}
