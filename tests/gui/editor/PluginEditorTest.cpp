@@ -208,7 +208,8 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
     const auto folder = themes.getUserThemesDirectory();
     folder.createDirectory();
     folder.getChildFile ("EditorGreen.xml").replaceWithText (R"(<Theme name="EditorGreen"><defaultModule><Colors>
-                             <ResizableWindow_backgroundColourId value="FF00FF00"/></Colors></defaultModule></Theme>)");
+                             <ResizableWindow_backgroundColourId value="FF00FF00"/></Colors></defaultModule>
+                             <VariousColors><selectorRowBackground value="FF0000FF"/></VariousColors></Theme>)");
     themes.loadThemes();
 
     // Two open editors (two instances) hear the same change.
@@ -243,7 +244,7 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
     EXPECT_EQ (second.content().modulationSourceRow.getBounds(), juce::Rectangle<int> (0, 537, 1670, 423));
 
     const auto picture = guitest::snapshot (*first.editor);
-    EXPECT_COLOUR_NEAR (picture.getPixelAt (5, 500), juce::Colour (0xff00ff00));
+    EXPECT_COLOUR_NEAR (picture.getPixelAt (2, 500), juce::Colour (0xff0000ff)) << "the selector row's margin";
 
     themes.setCurrentTheme (themeBefore);
     guitest::pump (50);
