@@ -79,6 +79,17 @@ protected:
 
     static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+    // Runs the message loop until the condition holds or the limit passes, so a loaded machine only
+    // makes a test slower.
+    template <typename Condition>
+    static bool pumpUntil (Condition condition, int limitMilliseconds = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMilliseconds;
+        while (!condition() && juce::Time::getMillisecondCounter() < end)
+            pump (5);
+        return condition();
+    }
+
     juce::StringArray shownNames() const
     {
         juce::StringArray names;

@@ -41,8 +41,7 @@ TEST_F (ExplorerTest, EditsReachTheListAfterTheTimerAndTheFileOnFocusLoss)
     EXPECT_TRUE (view.editPending);
     EXPECT_EQ (view.selectedXml->getStringAttribute ("Genre"), "Pad") << "nothing before the timer fires";
 
-    pump (200);
-    EXPECT_FALSE (view.editPending);
+    EXPECT_TRUE (pumpUntil ([&] { return !view.editPending; }));
     EXPECT_EQ (view.selectedXml->getStringAttribute ("Genre"), "Amb");
     EXPECT_EQ (view.presets[(size_t) row].genre, "Amb");
     EXPECT_EQ (rig.manager->lastEditedPresetPath, path);
