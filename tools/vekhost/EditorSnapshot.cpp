@@ -1,6 +1,6 @@
 #include "vekhost/EditorSnapshot.h"
 
-#include "vekhost/X11Display.h"
+#include "x11display/X11Display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,7 +58,7 @@ SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         const auto screenPosition = editor->getScreenPosition();
-        current = x11::grabScreenPixels (screenPosition.x, screenPosition.y, width, height);
+        current = x11display::grabScreenPixels (screenPosition.x, screenPosition.y, width, height);
         settled = !current.empty() && !isUniform (current) && current == previous;
         previous = current;
     }

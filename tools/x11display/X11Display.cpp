@@ -1,4 +1,4 @@
-#include "vekhost/X11Display.h"
+#include "x11display/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace vekhost::x11
+namespace x11display
 {
 WindowManagerAtoms::WindowManagerAtoms()
 {
@@ -70,4 +70,4 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
     XCloseDisplay (display);
     return pixels;
 }
-} // namespace vekhost::x11
+} // namespace x11display
