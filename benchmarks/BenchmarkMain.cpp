@@ -1,4 +1,4 @@
-#include "support/WindowManagerAtoms.h"
+#include "x11display/X11Display.h"
 
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ int main (int argc, char** argv)
         return 1;
 
     {
-        const vektest::WindowManagerAtoms atoms;
+        const x11display::WindowManagerAtoms atoms;
         juce::ScopedJuceInitialiser_GUI juce;
         benchmark::RunSpecifiedBenchmarks();
         juce::DeletedAtShutdown::deleteAll();

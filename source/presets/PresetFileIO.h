@@ -10,6 +10,13 @@ namespace presetio
 // does not parse, or was cut off before its end.
 std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file);
 
+// What the preset browser reads of a preset file: the outline of presetoutline::read (root element,
+// its first PARAMETERS child and the entries with the wanted ids) when the file is in the plain form
+// files are written in, else the whole document as readDocument gives it. Null exactly when
+// readDocument would give null. Tells the file's modification time when asked.
+std::unique_ptr<juce::XmlElement>
+readOutline (const juce::File& file, const juce::StringArray& wantedParameterIds, juce::Time* modified = nullptr);
+
 // Whether XML text runs to its end: the last thing in a complete document is the ">" of the root's end
 // tag (or of a comment or processing instruction after it). JUCE's reader hands back the root of a
 // document cut off inside the root's start tag, an attribute included, without reporting an error.

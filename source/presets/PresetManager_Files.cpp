@@ -74,6 +74,13 @@ juce::String filterTypeText (const juce::XmlElement& parameters)
     return FILTER_TYPE_CHOICES[type];
 }
 
+// The row's attribute names, looked up in JUCE's shared name pool once instead of for every file read.
+namespace rowids
+{
+const juce::Identifier name ("Name"), author ("Author"), bank ("Bank"), oscType ("OscType"), filterType ("FilterType"),
+    protectedFlag ("Protected"), date ("Date"), description ("Description"), genre ("Genre"), path ("Path");
+} // namespace rowids
+
 bool hasPresetExtension (const juce::File& file)
 {
     return file.getFileExtension().indexOf (PresetManager::extension) == 1;
@@ -205,43 +212,45 @@ juce::XmlElement* PresetManager::updateRowFor (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> PresetManager::GetXmlPresetData (const juce::File& file)
 {
-    if (!hasPresetExtension (file) || !PresetTreeGuard::isRegularFile (file))
+    if (!hasPresetExtension (file))
         return nullptr;
 
     // A file that is missing, empty, not XML or cut off is not a preset the browser can offer: choosing
-    // it could not load anything.
-    const auto document = presetio::readDocument (file);
+    // it could not load anything. The row needs only the root and two parameters of the document.
+    static const juce::StringArray rowParameters { OSC_TYPE, FILTER_TYPE };
+    juce::Time modified;
+    const auto document = presetio::readOutline (file, rowParameters, &modified);
     if (document == nullptr)
         return nullptr;
 
     const auto& root = *document;
     const auto bank = file.getParentDirectory().getFileName();
-    auto row = std::make_unique<juce::XmlElement> (presetids::item.toString());
+    auto row = std::make_unique<juce::XmlElement> (presetids::item);
 
-    row->setAttribute ("Name", root.getStringAttribute (presetids::presetName, "default"));
-    row->setAttribute ("Author", root.getStringAttribute (presetids::author, bank));
-    row->setAttribute ("Bank", bank);
+    row->setAttribute (rowids::name, root.getStringAttribute (presetids::presetName, "default"));
+    row->setAttribute (rowids::author, root.getStringAttribute (presetids::author, bank));
+    row->setAttribute (rowids::bank, bank);
 
     // Files of the layout before 1.2.0.0 keep their parameters on the root and are not looked into.
     if (const auto* parameters = firstChildNamedIgnoringCase (root, presetids::parameters.toString()))
     {
-        row->setAttribute ("OscType", oscillatorTypeText (*parameters));
-        row->setAttribute ("FilterType", filterTypeText (*parameters));
+        row->setAttribute (rowids::oscType, oscillatorTypeText (*parameters));
+        row->setAttribute (rowids::filterType, filterTypeText (*parameters));
     }
     else
     {
-        row->setAttribute ("OscType", "Unknown");
-        row->setAttribute ("FilterType", FILTER_TYPE_CHOICES[0]);
+        row->setAttribute (rowids::oscType, "Unknown");
+        row->setAttribute (rowids::filterType, FILTER_TYPE_CHOICES[0]);
     }
 
     const bool isProtected = root.hasAttribute (presetids::protectedFlag)
                                  ? root.getBoolAttribute (presetids::protectedFlag)
                                  : bank.equalsIgnoreCase ("factory");
 
-    row->setAttribute ("Protected", isProtected ? "1" : "0");
-    row->setAttribute ("Date", file.getLastModificationTime().toString (true, false));
-    row->setAttribute ("Description", root.getStringAttribute (presetids::description));
-    row->setAttribute ("Genre", root.getStringAttribute (presetids::genre));
-    row->setAttribute ("Path", file.getFullPathName());
+    row->setAttribute (rowids::protectedFlag, isProtected ? "1" : "0");
+    row->setAttribute (rowids::date, modified.toString (true, false));
+    row->setAttribute (rowids::description, root.getStringAttribute (presetids::description));
+    row->setAttribute (rowids::genre, root.getStringAttribute (presetids::genre));
+    row->setAttribute (rowids::path, file.getFullPathName());
     return row;
 }

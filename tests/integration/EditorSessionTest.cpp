@@ -1,6 +1,5 @@
 #include "integration/HostSession.h"
 #include "vekhost/EditorSnapshot.h"
-#include "vekhost/X11Display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "support/WindowManagerAtoms.h"
+#include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +14,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         // Before JUCE connects to the display: the editor tests open hosted editors in windows.
-        const vektest::WindowManagerAtoms atoms;
+        const x11display::WindowManagerAtoms atoms;
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
         juce::DeletedAtShutdown::deleteAll();

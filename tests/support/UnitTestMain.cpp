@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "support/WindowManagerAtoms.h"
+#include "x11display/X11Display.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ int main (int argc, char** argv)
 {
     const auto home = vektest::isolateHome();
     ::testing::InitGoogleTest (&argc, argv);
-    const vektest::WindowManagerAtoms windowManagerAtoms; // before JUCE connects to the display
+    const x11display::WindowManagerAtoms windowManagerAtoms; // before JUCE connects to the display
 
     int result = 0;
     {

@@ -1,6 +1,6 @@
 #include "vekhost/EditorSnapshot.h"
 
-#include "vekhost/X11Display.h"
+#include "x11display/X11Display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,7 +51,7 @@ juce::Point<int> collapseButtonCentre (const juce::AudioProcessorEditor& editor)
 bool hasDrawn (const juce::AudioProcessorEditor& editor)
 {
     const auto position = editor.getScreenPosition();
-    const auto pixels = x11::grabScreenPixels (position.x, position.y, editor.getWidth(), editor.getHeight());
+    const auto pixels = x11display::grabScreenPixels (position.x, position.y, editor.getWidth(), editor.getHeight());
     return !pixels.empty() && !isUniform (pixels);
 }
 
@@ -64,7 +64,7 @@ bool expandEditor (juce::AudioProcessorEditor& editor, juce::uint32 deadline)
         return false;
 
     const auto target = collapseButtonCentre (editor);
-    return x11::clickAt (target.x, target.y)
+    return x11display::clickAt (target.x, target.y)
            && runUntil ([&] { return editor.getHeight() > collapsedHeight; }, deadline);
 }
 } // namespace
@@ -106,7 +106,7 @@ SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         const auto screenPosition = editor->getScreenPosition();
-        current = x11::grabScreenPixels (screenPosition.x, screenPosition.y, width, height);
+        current = x11display::grabScreenPixels (screenPosition.x, screenPosition.y, width, height);
         settled = !current.empty() && !isUniform (current) && current == previous;
         previous = current;
     }

@@ -2,7 +2,7 @@
 // and saves or restores its state chunk. Test tooling for VEK.
 #include "vekhost/EditorSnapshot.h"
 #include "vekhost/PluginHost.h"
-#include "vekhost/X11Display.h"
+#include "x11display/X11Display.h"
 
 #include <fstream>
 #include <iostream>
@@ -226,8 +226,8 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
-    // Before JUCE connects to the display (see X11Display.h).
-    const vekhost::x11::WindowManagerAtoms atoms;
+    // Before JUCE connects to the display (see x11display/X11Display.h).
+    const x11display::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

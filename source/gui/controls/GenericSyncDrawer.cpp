@@ -293,10 +293,13 @@ void GenericSyncDrawer::show (juce::Button* button)
 
     const auto mx = horizontalMargin;
     const auto my = verticalMargin;
-    setBounds (centre.x - mx - contentWidth / 2,
-               centre.y - 2 * (fullHeight / 2) - button->getHeight() / 2 - gapAboveButton - my,
-               juce::jmax (2 * mx + contentWidth, 0),
-               juce::jmax (fullHeight + 2 * my, 0));
+    const juce::Rectangle<int> aboveButton (centre.x - mx - contentWidth / 2,
+                                            centre.y - 2 * (fullHeight / 2) - button->getHeight() / 2 - gapAboveButton
+                                                - my,
+                                            juce::jmax (2 * mx + contentWidth, 0),
+                                            juce::jmax (fullHeight + 2 * my, 0));
+    // A button near the window's edge would push the box out of the window, where nobody can reach it.
+    setBounds (aboveButton.constrainedWithin (host->getLocalBounds()));
 
     setVisible (true);
     toFront (true);

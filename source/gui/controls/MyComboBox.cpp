@@ -164,7 +164,10 @@ void MyComboBox::defaultConfigPatchUpUTF8ComboBox (juce::StringArray choices,
         addItem (choices[i], i + 1);
 
     setSize (130, 45);
-    setSelectedId (2, juce::sendNotification);
+    // Only what the box shows until the attachment shows the parameter. No change notice: one still
+    // pending when the attachment's first update arrives later (a hosted editor gets it through the
+    // message loop) would reach the parameter as a choice of this item and move it off its value.
+    setSelectedId (2, juce::dontSendNotification);
 
     auto* boundParameter = state.getParameter (parameterID);
     jassert (boundParameter != nullptr); // the caller names a parameter of the tree

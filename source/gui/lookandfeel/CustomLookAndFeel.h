@@ -85,6 +85,25 @@ public:
     ~CustomLookAndFeel() override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    // Menu items are measured and drawn in a font that has their glyphs, so that a Japanese choice
+    // in a drop-down list does not show as empty boxes.
+    void drawPopupMenuItem (juce::Graphics&,
+                            const juce::Rectangle<int>& area,
+                            bool isSeparator,
+                            bool isActive,
+                            bool isHighlighted,
+                            bool isTicked,
+                            bool hasSubMenu,
+                            const juce::String& text,
+                            const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void getIdealPopupMenuItemSize (const juce::String& text,
+                                    bool isSeparator,
+                                    int standardMenuItemHeight,
+                                    int& idealWidth,
+                                    int& idealHeight) override;
+    juce::Font getPopupMenuFont() override;
     void drawComboBox (juce::Graphics&,
                        int width,
                        int height,
@@ -176,6 +195,9 @@ public:
     std::map<int, float> floatValueTable;
 
 private:
+    // The text of the menu item being measured or drawn, which getPopupMenuFont fits its font to.
+    juce::String popupMenuItemText;
+
     void applyColours (const std::map<int, juce::Colour>& themeColours, const juce::String& overridingModule, bool log);
     void applyFloats (const std::map<int, float>& floats);
     void clearGradient();

@@ -1,5 +1,7 @@
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 
+#include "services/platform/JapaneseFont.h"
+
 namespace
 {
 juce::PathStrokeType plainStroke (float thickness)
@@ -69,6 +71,35 @@ KnobRing knobRing (const CustomLookAndFeel& lookAndFeel, float size)
 void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
 {
     g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+}
+
+void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g,
+                                           const juce::Rectangle<int>& area,
+                                           bool isSeparator,
+                                           bool isActive,
+                                           bool isHighlighted,
+                                           bool isTicked,
+                                           bool hasSubMenu,
+                                           const juce::String& text,
+                                           const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon,
+                                           const juce::Colour* textColour)
+{
+    const juce::ScopedValueSetter<juce::String> item (popupMenuItemText, text);
+    LookAndFeel_V4::drawPopupMenuItem (
+        g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, shortcutKeyText, icon, textColour);
+}
+
+void CustomLookAndFeel::getIdealPopupMenuItemSize (
+    const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    const juce::ScopedValueSetter<juce::String> item (popupMenuItemText, text);
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+}
+
+juce::Font CustomLookAndFeel::getPopupMenuFont()
+{
+    return platform::withJapaneseGlyphs (LookAndFeel_V4::getPopupMenuFont(), popupMenuItemText);
 }
 
 void CustomLookAndFeel::drawComboBox (

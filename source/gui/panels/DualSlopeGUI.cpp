@@ -181,10 +181,9 @@ void DualSlopeGUI::resized()
     syncButton2.setBounds (
         third + r / 2 + (r - r / 2 - syncButtonWidth) / 2 + 10, innerH - 23, syncButtonWidth, syncButtonHeight);
 
-    if (drawer1Open)
-        syncDrawer1->show (&syncButton1);
-    if (drawer2Open)
-        syncDrawer2->show (&syncButton2);
+    // A drawer closes itself on a release outside it: it, not the flag, says whether it is open.
+    drawer1Open = syncDrawer1->isVisible();
+    drawer2Open = syncDrawer2->isVisible();
 }
 
 void DualSlopeGUI::updateCachedPaths()
@@ -318,6 +317,7 @@ void DualSlopeGUI::mouseDown (const juce::MouseEvent& event)
     const auto position = event.getEventRelativeTo (this).getPosition();
     const auto closeUnlessHit = [this, position] (bool& open, GenericSyncDrawer& drawer, SyncButton& button)
     {
+        open = drawer.isVisible();
         if (!open)
             return;
 
@@ -342,6 +342,7 @@ void DualSlopeGUI::toggleDrawer (int slope)
     auto& drawer = slope == 1 ? *syncDrawer1 : *syncDrawer2;
     auto& button = slope == 1 ? syncButton1 : syncButton2;
 
+    open = drawer.isVisible();
     if (open)
     {
         open = false;

@@ -304,6 +304,10 @@ void XyPad::resized()
                          LockIcon::iconHeight);
 
     updateModulationDisplay();
+
+    // A pad modulated before it had its size placed the marker against an empty area, at its corner.
+    if (isModulated)
+        modulatedPosition = computeModulatedPosition();
 }
 
 bool XyPad::isOnBar (juce::Point<float> position, bool xBar) const

@@ -104,6 +104,31 @@ TEST_F (MyComboBoxTest, SetUpDropsThePlaceholderAndShowsTheParameter)
     EXPECT_EQ (parameters.mode().getIndex(), 1);
 }
 
+// The set-up posts no change of its own: a hosted editor's attachment may show the parameter only
+// through the message loop, after such a change had moved the parameter to the box's first shown item.
+TEST_F (MyComboBoxTest, SetUpPostsNoChangeOfItsOwn)
+{
+    struct Counter : juce::ComboBox::Listener
+    {
+        void comboBoxChanged (juce::ComboBox*) override { ++changes; }
+        int changes = 0;
+    } counter;
+
+    parameters.mode().setValueNotifyingHost (0.5f);
+    MyComboBox other;
+    juce::Label otherCaption;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> otherAttachment;
+    other.defaultConfigPatchUpUTF8ComboBox (
+        { "One", "Two", "Three", "Dummy" }, otherCaption, otherAttachment, parent, "MODE", parameters.state, nullptr);
+    other.addListener (&counter);
+    guitest::pump (50);
+    other.removeListener (&counter);
+    otherAttachment.reset();
+
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (parameters.mode().getIndex(), 1);
+}
+
 TEST_F (MyComboBoxTest, SetCurrentValueTruncatesAndClamps)
 {
     const struct

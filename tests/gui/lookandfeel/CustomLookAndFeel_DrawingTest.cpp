@@ -1,5 +1,6 @@
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/LookAndFeelTestSupport.h"
+#include "services/platform/JapaneseFont.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +466,67 @@ TEST (CustomLookAndFeelDrawing, PopupMenuBackgroundAndBubblePlacement)
     EXPECT_EQ (lookAndFeel.getSliderPopupPlacement (slider), 15);
     slider.getProperties().set ("BubblePos", 2);
     EXPECT_EQ (lookAndFeel.getSliderPopupPlacement (slider), 2);
+}
+
+namespace
+{
+// A menu item painted white on black through a look-and-feel, at the size a combo box's list gives it.
+juce::Image paintMenuItem (juce::LookAndFeel& lookAndFeel, const juce::String& text)
+{
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, white);
+    juce::Image image (juce::Image::ARGB, 160, 24, true);
+    juce::Graphics g (image);
+    g.fillAll (black);
+    lookAndFeel.drawPopupMenuItem (g, { 0, 0, 160, 24 }, false, true, false, false, false, text, {}, nullptr, nullptr);
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!pixelNear (a, x, y, b.getPixelAt (x, y), 8))
+                ++count;
+    return count;
+}
+
+// What the item looks like when drawn in the typeface that has the Japanese glyphs.
+struct JapaneseMenuLook final : juce::LookAndFeel_V4
+{
+    juce::Font getPopupMenuFont() override
+    {
+        return platform::japaneseFont (juce::LookAndFeel_V4::getPopupMenuFont().getHeight());
+    }
+};
+} // namespace
+
+// JUCE draws a character the typeface lacks as an empty box, and the default sans-serif typeface
+// here has no Japanese glyphs: a drop-down list of Japanese choices must use the fallback typeface,
+// and a Latin one keeps the usual font.
+TEST (CustomLookAndFeelDrawing, PopupMenuItemsShowJapaneseGlyphs)
+{
+    if (platform::japaneseTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        GTEST_SKIP() << "no typeface with Japanese glyphs is installed";
+
+    LAF lookAndFeel ("VEKsc");
+    JapaneseMenuLook withGlyphs;
+    juce::LookAndFeel_V4 plain;
+
+    const juce::String japanese (juce::CharPointer_UTF8 ("再トリガー"));
+    const auto drawn = paintMenuItem (lookAndFeel, japanese);
+    const auto glyphs = paintMenuItem (withGlyphs, japanese);
+    const auto boxes = paintMenuItem (plain, japanese);
+    laftest::saveSnapshot (drawn, "popup-menu-item-japanese", 4);
+    laftest::saveSnapshot (boxes, "popup-menu-item-japanese-default-font", 4);
+
+    EXPECT_GT (differingPixels (boxes, glyphs), 40) << "the probe cannot tell boxes from glyphs";
+    EXPECT_EQ (differingPixels (drawn, glyphs), 0);
+
+    int width = 0, height = 0;
+    lookAndFeel.getIdealPopupMenuItemSize (japanese, false, 24, width, height);
+    EXPECT_EQ (width, withGlyphs.getPopupMenuFont().getStringWidth (japanese) + 48);
+
+    EXPECT_EQ (differingPixels (paintMenuItem (lookAndFeel, "Random"), paintMenuItem (plain, "Random")), 0);
+    EXPECT_EQ (lookAndFeel.getPopupMenuFont().getTypefaceName(), plain.getPopupMenuFont().getTypefaceName());
 }

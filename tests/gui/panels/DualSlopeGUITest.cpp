@@ -119,9 +119,11 @@ TEST_F (DualSlopeGUITest, DrawersStartAtTheirSlopesDivisionsAndOpenOverThePanels
     ASSERT_TRUE (panel.syncDrawer2->isVisible());
     EXPECT_TRUE (panel.drawer2Open);
     EXPECT_EQ (panel.syncDrawer2->getParentComponent(), &top);
+    // Centred above its button it would reach 9 px past the window's right edge: it stays inside.
     const auto button = top.getLocalArea (&panel, panel.syncButton2.getBounds());
+    EXPECT_EQ (button.getCentreX() + 86 - top.getWidth(), 9);
     EXPECT_EQ (panel.syncDrawer2->getBounds(),
-               R (button.getCentreX() - 86, button.getY() + 15 - 136 - 15 - 8 - 6, 172, 148));
+               R (top.getWidth() - 172, button.getY() + 15 - 136 - 15 - 8 - 6, 172, 148));
     guitest::writeSnapshot (guitest::snapshot (top), "DualSlopeDrawerOpen");
 
     // Switching tempo sync on in the drawer lights the slope's SYNC button.
@@ -135,6 +137,41 @@ TEST_F (DualSlopeGUITest, DrawersStartAtTheirSlopesDivisionsAndOpenOverThePanels
     EXPECT_FALSE (panel.syncDrawer2->isVisible());
     EXPECT_FALSE (panel.drawer2Open);
     EXPECT_EQ (panel.syncDrawer2->getParentComponent(), &panel);
+}
+
+// However a drawer was closed (its SYNC button, a press on the panel, a release anywhere else in the
+// window), the next press on its SYNC button opens it again, where it opened the first time.
+TEST_F (DualSlopeGUITest, DrawersReopenAfterEveryWayOfClosing)
+{
+    putOnDesktop();
+    const auto button = inTop (panel.syncButton1);
+    paneltest::clickAt (top, button);
+    ASSERT_TRUE (panel.syncDrawer1->isVisible());
+    const auto firstBounds = panel.syncDrawer1->getBounds();
+
+    const struct
+    {
+        const char* how;
+        juce::Point<int> where;
+    } closings[] = {
+        { "its SYNC button", button },
+        { "a press on the panel", top.getLocalPoint (&panel, juce::Point<int> { 200, 30 }) },
+        { "a press outside the panel", { 600, 200 } },
+    };
+
+    for (const auto& closing : closings)
+    {
+        SCOPED_TRACE (closing.how);
+        paneltest::clickAt (top, closing.where);
+        EXPECT_FALSE (panel.syncDrawer1->isVisible());
+        panel.resized(); // a layout pass must not bring a closed drawer back
+        EXPECT_FALSE (panel.syncDrawer1->isVisible());
+
+        paneltest::clickAt (top, button);
+        EXPECT_TRUE (panel.syncDrawer1->isVisible());
+        EXPECT_TRUE (panel.drawer1Open);
+        EXPECT_EQ (panel.syncDrawer1->getBounds(), firstBounds);
+    }
 }
 
 TEST_F (DualSlopeGUITest, OnlyARightPressOnTheTitleOpensTheMenu)

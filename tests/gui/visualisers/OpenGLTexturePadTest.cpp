@@ -1,6 +1,6 @@
 #include "gui/visualisers/OpenGLTexturePad.h"
-#include "gui/visualisers/ScreenGrab.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
+#include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ juce::MouseEvent eventAt (juce::Component& c, float x, float y)
 
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
-    const auto pixels = grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const auto pixels = x11display::grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     if (pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
         return {};
 

@@ -2,8 +2,8 @@
 // screen, and tearing views down while they render.
 #include "gui/visualisers/ChaosGraph.h"
 #include "gui/visualisers/LissajouGraphOpenGL.h"
-#include "gui/visualisers/ScreenGrab.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
+#include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ int openFileCount() { return countEntries ("/proc/self/fd"); }
 // What the X server shows in a rectangle of the screen.
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
-    const auto pixels = grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const auto pixels = x11display::grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     if (pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
         return {};
 
@@ -226,8 +226,8 @@ TEST_F (OpenGLViews, ChaosGraphAttachesLogsSixLinesAndShowsItsSceneThroughTheSha
     graph.setColour (view_colours::graphBackgroundId, juce::Colours::black);
     for (int i = 0; i < 6; ++i)
         clickInside (graph);
-    const auto traces =
-        grabScreenWhen (graph.getScreenBounds(), [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 1500; });
+    const auto traces = grabScreenWhen (graph.getScreenBounds(),
+                                        [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 1500; });
     savePicture (traces, "chaos-opengl-oscilloscope");
     EXPECT_GT (countCyanish (traces), 1500) << "four traces across the width";
 }
@@ -252,8 +252,8 @@ TEST_F (OpenGLViews, LissajousViewAttachesLogsSixLinesAndShowsItsSceneThroughThe
     fillWithFigure (*ring);
     view.setColour (view_colours::graphBackgroundId, juce::Colours::black);
     clickInside (view);
-    const auto figure =
-        grabScreenWhen (view.getScreenBounds(), [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 600; });
+    const auto figure = grabScreenWhen (view.getScreenBounds(),
+                                        [] (const juce::Image& grabbed) { return countCyanish (grabbed) > 600; });
     savePicture (figure, "lissajou-opengl-figure");
     EXPECT_GT (countCyanish (figure), 600) << "the figure's trail";
 }

@@ -262,6 +262,21 @@ TEST_F (XyPadTest, MarkerAndTimerRunOnlyWhileAnAxisIsModulated)
     EXPECT_FALSE (pad.isTimerRunning());
 }
 
+// The panels hand a pad its modulation before its size: the marker must follow the layout instead of
+// staying at the corner it got while the pad was empty.
+TEST_F (XyPadTest, MarkerOfAPadModulatedBeforeItsLayoutLiesAtTheModulatedValue)
+{
+    XyPad late;
+    build (late, xId(), yId(), PadShapeSquare);
+    connect (yId(), source (0), 0.2f);
+    ASSERT_TRUE (late.isPadModulated());
+
+    late.setBounds (0, 0, 220, 200);
+    EXPECT_TRUE (late.getPadArea().contains (late.getModulatedPosition())) << late.getModulatedPosition().toString();
+    EXPECT_LT (late.getModulatedPosition().getDistanceFrom (late.getThumbPosition()), 60.0f);
+    late.setLookAndFeel (nullptr);
+}
+
 TEST_F (XyPadTest, AxisAdaptorsForwardToOneKnobEachAndShareThePadArea)
 {
     auto& x = pad.getXAdaptor();

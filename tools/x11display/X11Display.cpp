@@ -1,4 +1,4 @@
-#include "vekhost/X11Display.h"
+#include "x11display/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace vekhost::x11
+namespace x11display
 {
 WindowManagerAtoms::WindowManagerAtoms()
 {
@@ -71,6 +71,7 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
     XCloseDisplay (display);
     return pixels;
 }
+
 bool clickAt (int x, int y)
 {
     Display* display = XOpenDisplay (nullptr);
@@ -86,4 +87,4 @@ bool clickAt (int x, int y)
     XCloseDisplay (display);
     return clicked;
 }
-} // namespace vekhost::x11
+} // namespace x11display

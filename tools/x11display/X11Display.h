@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The few X11 calls the host harness, the tests and the benchmarks make themselves, kept apart from
+// JUCE's headers, whose names clash with Xlib's.
+namespace x11display
+{
+// A bare virtual display has no window manager, so the window-manager atoms JUCE looks up (without
+// creating them) when it connects do not exist, and the first desktop window it opens fails with an
+// X BadAtom error. Create one before JUCE connects: it interns those atoms on a connection of its
+// own, held open while the object lives so that the server does not reset and forget them. Does
+// nothing without a display. Parallel processes share one display: run it with -noreset, or the
+// server may reset between two processes and forget the atoms.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms();
+    ~WindowManagerAtoms();
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
+    void* display = nullptr;
+};
+
+// The 0xRRGGBB pixels the X server shows in a rectangle of the default screen, row by row; empty
+// when there is no display or the rectangle is not wholly on the screen.
+std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height);
+
+// Moves the pointer to a point of the screen and clicks the left button there, through the X server's
+// test extension, as a user's mouse would. False when there is no display or no test extension.
+bool clickAt (int x, int y);
+} // namespace x11display
