@@ -19,6 +19,8 @@ public:
     void noteOn (int note, float velocity, float pitchBend) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    // A bypassed block leaves the generator where it was, so an unheard one has nothing to do.
+    void advanceUnheard (const juce::dsp::ProcessContextReplacing<float>&) override {}
     void SetFreq (int note, float fraction) override;
     void SetPitchBendValue (float semitones) override;
 

@@ -50,6 +50,10 @@ public:
     // advances the oscillator; each oscillator documents what it writes meanwhile.
     virtual void process (const juce::dsp::ProcessContextReplacing<float>& context) = 0;
 
+    // Moves the oscillator on over a bypassed block whose samples nobody reads: what process does
+    // for that block, except that an oscillator may leave the block's samples as they were.
+    virtual void advanceUnheard (const juce::dsp::ProcessContextReplacing<float>& context) { process (context); }
+
     // Tunes to the fractional MIDI note number note + fraction.
     virtual void SetFreq (int note, float fraction) = 0;
     virtual void SetPitchBendValue (float semitones) = 0;

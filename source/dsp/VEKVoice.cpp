@@ -706,7 +706,11 @@ bool VEKVoice::startChunk (int numSamples)
         auto block = workBlock();
         juce::dsp::ProcessContextReplacing<float> context (block);
         context.isBypassed = chunkSilent;
-        currentOsc->process (context);
+        // A silent chunk's samples are read by nothing (see above), so the oscillator need not write them.
+        if (chunkSilent)
+            currentOsc->advanceUnheard (context);
+        else
+            currentOsc->process (context);
     }
 
     return true;

@@ -870,6 +870,20 @@ void VPSOsc::advanceBypassed() noexcept
         phases[k] = oscmath::fractionalPart (phases[k] + bypassIncrements[k]);
 }
 
+void VPSOsc::advanceSilentBlock (int numSamples) noexcept
+{
+    modulator.startBlock();
+    advanceBypassedBlock (numSamples);
+    modulator.endBlock();
+}
+
+void VPSOsc::advanceUnheard (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPendingChanges();
+    advanceSilentBlock (StereoOutput (context.getOutputBlock()).numSamples);
+}
+
 void VPSOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -880,10 +894,7 @@ void VPSOsc::process (const juce::dsp::ProcessContextReplacing<float>& context)
     if (context.isBypassed)
     {
         out.clear();
-
-        modulator.startBlock();
-        advanceBypassedBlock (out.numSamples);
-        modulator.endBlock();
+        advanceSilentBlock (out.numSamples);
         return;
     }
 

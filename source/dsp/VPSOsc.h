@@ -42,6 +42,7 @@ public:
     void noteOn (int note, float velocity, float pitchBend) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void advanceUnheard (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void SetFreq (int note, float bend) override;
     void SetPitchBendValue (float bend) override;
     void setFocus (bool shouldHaveFocus) override;
@@ -161,6 +162,7 @@ private:
     void loadGainLanes() noexcept;
     void advanceBypassed() noexcept;
     void advanceBypassedBlock (int numSamples) noexcept;
+    void advanceSilentBlock (int numSamples) noexcept;
 
     LissajouOsc modulator;
 

@@ -349,21 +349,21 @@ float ModulationContext::getModulatedParameterValue (int targetIndex, float base
 
 float ModulationContext::getDelayedModulatedParameterValue (int targetIndex, float baseValue) const
 {
-    const auto* target = matrix != nullptr ? matrix->getTarget (targetIndex) : nullptr;
+    if (matrix == nullptr)
+        return baseValue;
+
+    // A parameter nothing is connected to keeps its value (a zero sum moves nothing).
+    const auto positions = matrix->getTargetConnections (targetIndex);
+    const auto* target = positions.empty() ? nullptr : matrix->getTarget (targetIndex);
     if (target == nullptr)
         return baseValue;
 
-    const auto& connections = matrix->getConnections();
-    if (connections.empty())
-        return baseValue;
-
     // Every connection's offset counts here; the target's own offset does not.
+    const auto& connections = matrix->getConnections();
     float sum = 0.0f;
-    for (const auto& c : connections)
+    for (const int position : positions)
     {
-        if (c.targetIndex != targetIndex)
-            continue;
-
+        const auto& c = connections[(size_t) position];
         float v = 0.0f;
         if (c.sourceIndex >= 0 && !matrix->isSourceMuted (c.sourceIndex))
             v = matrix->getCurrentValue (c.sourceIndex);

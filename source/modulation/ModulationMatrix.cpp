@@ -514,9 +514,31 @@ void ModulationMatrix::markReadSources (Routing& routing, size_t numIndices)
             mark (entry.sourceIndex);
 }
 
+void ModulationMatrix::groupConnectionsByTarget (Routing& routing)
+{
+    int numTargets = 0;
+    for (const auto& c : routing.connections)
+        numTargets = std::max (numTargets, c.targetIndex + 1);
+
+    auto& starts = routing.targetConnectionStarts;
+    starts.assign ((size_t) numTargets + 1, 0);
+    for (const auto& c : routing.connections)
+        if (c.targetIndex >= 0)
+            ++starts[(size_t) c.targetIndex + 1];
+    for (size_t t = 1; t < starts.size(); ++t)
+        starts[t] += starts[t - 1];
+
+    routing.targetConnections.assign ((size_t) starts.back(), 0);
+    auto next = starts;
+    for (size_t position = 0; position < routing.connections.size(); ++position)
+        if (const int target = routing.connections[position].targetIndex; target >= 0)
+            routing.targetConnections[(size_t) next[(size_t) target]++] = (int) position;
+}
+
 void ModulationMatrix::publish (std::unique_ptr<Routing> next)
 {
     markReadSources (*next, sourceBuffers.size());
+    groupConnectionsByTarget (*next);
     newestRouting = next.release();
 
     // A routing the audio thread never took can go at once; one it let go comes back retired.
@@ -693,9 +715,10 @@ float ModulationMatrix::getModulationValue (int targetIndex, int sampleIndex) co
         return 0.0f;
 
     float sum = 0.0f;
-    for (const auto& c : audioRouting->connections)
+    for (const int position : getTargetConnections (targetIndex))
     {
-        if (c.targetIndex != targetIndex || c.sourceIndex < 0 || (size_t) c.sourceIndex >= sourceBuffers.size())
+        const auto& c = audioRouting->connections[(size_t) position];
+        if (c.sourceIndex < 0 || (size_t) c.sourceIndex >= sourceBuffers.size())
             continue;
 
         // Sources are stored at sample positions, so they are read at sample positions too.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class ModulationSource;
@@ -145,6 +146,16 @@ public:
 
     // What the audio thread evaluates (valid until its next adoptPublishedRouting).
     const std::vector<Connection>& getConnections() const noexcept { return audioRouting->connections; }
+    // The positions in getConnections() of the connections into a target, in connection order (audio thread).
+    std::span<const int> getTargetConnections (int targetIndex) const noexcept
+    {
+        const auto& starts = audioRouting->targetConnectionStarts;
+        if (targetIndex < 0 || (size_t) targetIndex + 1 >= starts.size())
+            return {};
+
+        const auto* first = audioRouting->targetConnections.data();
+        return { first + starts[(size_t) targetIndex], first + starts[(size_t) targetIndex + 1] };
+    }
     const ModulationTarget* getTarget (int targetIndex) const noexcept;
     float getCurrentValue (int sourceIndex) const noexcept;
     bool isSourceMuted (int sourceIndex) const noexcept { return mutedSources.isMuted (sourceIndex); }
@@ -187,6 +198,10 @@ private:
         std::vector<ModulationTarget> targets;
         // Per source index: whether a connection or a target of this routing reads its samples.
         std::vector<char> readsSource;
+        // The connection positions grouped by target index, each group in connection order: target t's
+        // are targetConnections[targetConnectionStarts[t] .. targetConnectionStarts[t + 1]).
+        std::vector<int> targetConnections;
+        std::vector<int> targetConnectionStarts;
         Routing* nextRetired = nullptr;
     };
 
@@ -205,6 +220,7 @@ private:
         int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int length) const noexcept;
     void forgetUniformPrefixFrom (int sourceIndex, int sample) const noexcept;
     static void markReadSources (Routing& routing, size_t numIndices);
+    static void groupConnectionsByTarget (Routing& routing);
 
     class AsyncApplier;
 

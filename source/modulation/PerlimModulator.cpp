@@ -141,14 +141,25 @@ void PerlimModulator::advanceDrift() noexcept
     drift = advanced (drift, currentDirection, step);
 }
 
-float PerlimModulator::readProbe (int probe, const platform::NoiseGenerator& generator) const
+float PerlimModulator::rawNoiseAt (int probe, const platform::NoiseGenerator& generator, std::array<int, 2> point)
+{
+    auto& last = lastReadings[(size_t) probe];
+    const float frequency = gridFrequency (currentScale);
+    if (last.generator == &generator && last.x == point[0] && last.y == point[1] && last.frequency == frequency
+        && last.seed == seed)
+        return last.raw;
+
+    float rawNoise = 0.0f;
+    generator.genUniformGrid2D (&rawNoise, point[0], point[1], 1, 1, frequency, seed);
+    last = { &generator, point[0], point[1], frequency, seed, rawNoise };
+    return rawNoise;
+}
+
+float PerlimModulator::readProbe (int probe, const platform::NoiseGenerator& generator)
 {
     const auto k = static_cast<size_t> (probe);
     const float amplitude = getModulatedParameter (amplitudeIndices[k], amplitudes[k], 0);
-    const auto [gx, gy] = gridPoint (probePositions[k], drift);
-
-    float rawNoise = 0.0f;
-    generator.genUniformGrid2D (&rawNoise, gx, gy, 1, 1, gridFrequency (currentScale), seed);
+    const float rawNoise = rawNoiseAt (probe, generator, gridPoint (probePositions[k], drift));
 
     const float e = applyContrast (equalise (rawNoise, currentOctaves), currentContrast);
     return probeBipolar[k] ? e * amplitude : (e * 0.5f + 0.5f) * amplitude;

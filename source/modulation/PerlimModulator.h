@@ -128,7 +128,8 @@ private:
     void applySetting (size_t setting, float value);
     void readModulatedSettings();
     void advanceDrift() noexcept;
-    float readProbe (int probe, const platform::NoiseGenerator& generator) const;
+    float readProbe (int probe, const platform::NoiseGenerator& generator);
+    float rawNoiseAt (int probe, const platform::NoiseGenerator& generator, std::array<int, 2> point);
 
     float speed = 1.0f;
     float scale = 1.0f;
@@ -149,6 +150,20 @@ private:
     std::array<std::shared_ptr<const platform::NoiseGenerator>, 4> generators;
     Offset drift;
     int32_t seed = initialSeed;
+
+    // The last raw reading of each probe and what it was read with. The drift moves a probe to another
+    // grid point only every few steps, and the noise is a pure function of these, so an unchanged key
+    // gives back the same reading without evaluating the generator again.
+    struct ProbeReading
+    {
+        const platform::NoiseGenerator* generator = nullptr;
+        int x = 0;
+        int y = 0;
+        float frequency = 0.0f;
+        int32_t seed = 0;
+        float raw = 0.0f;
+    };
+    std::array<ProbeReading, numProbes> lastReadings {};
 
     int octavesIndex = -1;
     int speedIndex = -1;

@@ -276,6 +276,37 @@ TEST (VPSOscTest, BypassedBlockWritesZerosAndAdvancesWithoutSubModeRatios)
     EXPECT_NE (osc.getModulator().getPhaseX(), modulatorPhaseBefore);
 }
 
+// A silent voice lets its oscillator skip writing the block; it must land exactly where a bypassed
+// block leaves it, smoothers moving or not.
+TEST (VPSOscTest, UnheardBlocksAdvanceAsBypassedOnesAndLeaveTheBlockAlone)
+{
+    VPSOsc bypassed;
+    VPSOsc unheard;
+    for (auto* osc : { &bypassed, &unheard })
+    {
+        osc->parameterChanged (VPS_SUB_MODE, 8.0f);
+        preparePureCosine (*osc, true);
+        osc->parameterChanged (VPS_D_VAL, 0.3f);
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        StereoBlock block (100, 7.0f);
+        block.render (bypassed, true);
+
+        StereoBlock untouched (100, 7.0f);
+        juce::dsp::AudioBlock<float> untouchedAudio (untouched.buffer);
+        juce::dsp::ProcessContextReplacing<float> untouchedContext (untouchedAudio);
+        untouchedContext.isBypassed = true;
+        unheard.advanceUnheard (untouchedContext);
+        ASSERT_EQ (untouched.left()[0], 7.0f);
+    }
+
+    EXPECT_EQ (bypassed.getPhases(), unheard.getPhases());
+    EXPECT_EQ (bypassed.getModulator().getPhaseX(), unheard.getModulator().getPhaseX());
+    EXPECT_EQ (renderLeft (bypassed, 512), renderLeft (unheard, 512));
+}
+
 TEST (VPSOscTest, RetriggerModesAtNoteOn)
 {
     const std::array<float, 7> running { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f };

@@ -259,6 +259,15 @@ TEST (ModulationContext, DelayedValuesUseTheLatestSourceValues)
     EXPECT_FLOAT_EQ (voice.context.getDelayedConnectionValue (out0, target), 0.5f);
     EXPECT_FLOAT_EQ (voice.context.getDelayedConnectionValue (out1, target), 0.0f);
 
+    // A connection into another parameter counts there and leaves this one's sum alone.
+    const int other = matrix.getIndex ("STEP_RATE@3");
+    ASSERT_GE (other, 0);
+    matrix.addConnection (out1, other, 0.125f, 0.0f);
+    matrix.handleAsyncUpdates();
+    voice.context.processLocalModulatorsOnly (128, sampleRate);
+    EXPECT_FLOAT_EQ (voice.context.getDelayedModulatedParameterValue (target, 2.0f), 7.0f);
+    EXPECT_NE (voice.context.getDelayedModulatedParameterValue (other, 0.25f), 0.25f);
+
     matrix.setMuteBit (out0, true);
     EXPECT_EQ (voice.context.getDelayedModulatedParameterValue (target, 2.0f), 2.0f);
 }
