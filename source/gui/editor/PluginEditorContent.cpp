@@ -540,10 +540,10 @@ void PluginEditorContent::settingsSaved()
 
 void PluginEditorContent::handleMPEToggled (bool on)
 {
-    auto& commands = context.getCommands();
-    // The audio side stops every voice before it changes mode, and only when the mode really changes.
-    if (on != commands.isTrueMpeMode())
-        commands.requestTrueMpeMode (on);
+    // Always asked: the audio side carries the requests out in order at its next block, stopping every
+    // voice only when the mode really changes. (Comparing here with the mode in force would drop an
+    // "off" that follows an "on" still waiting for its block.)
+    context.getCommands().requestTrueMpeMode (on);
 
     auto& config = context.getServices().config;
     config.mpeMode = on;
