@@ -27,6 +27,9 @@ public:
 
     bool isRunning() const { return window.isNotEmpty(); }
 
+    // Waits until the editor's top bar has been drawn and stays still: the program has started.
+    void waitUntilSettled() const { settledGrab (area (0, 0, 1500, 35)); }
+
     // A point of the editor in screen coordinates.
     juce::Point<int> at (int x, int y) const { return editorOrigin + juce::Point<int> (x, y); }
     juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y).x, at (x, y).y, w, h }; }
@@ -42,20 +45,22 @@ public:
         xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
     }
 
-    // Waits until two grabs in a row agree (what was clicked has finished repainting).
+    // Waits until the region has stayed the same for a while (what was clicked has been handled and
+    // repainted).
     std::vector<juce::uint32> settledGrab (juce::Rectangle<int> region) const
     {
         auto previous = screen.grab (region);
-        std::vector<juce::uint32> current;
+        int unchanged = 0;
         pollUntil (
             [&]
             {
-                current = screen.grab (region);
-                const auto same = current == previous;
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                const auto current = screen.grab (region);
+                unchanged = current == previous ? unchanged + 1 : 0;
                 previous = current;
-                return same;
+                return unchanged >= 6;
             });
-        return current;
+        return previous;
     }
 
     // Right-clicks a point and waits for the pop-up menu that opens at the pointer; answers its area.
@@ -65,6 +70,7 @@ public:
         const auto before = screen.grab (probe);
         click (p, 3);
         pollUntil ([&] { return differingPixels (before, screen.grab (probe)) > 200; });
+        settledGrab (probe);
         return { p.x, p.y, 120, 200 };
     }
 
@@ -150,6 +156,7 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
     ASSERT_TRUE (pollUntil ([] { return settingsFile().existsAsFile(); }));
     EXPECT_EQ (savedSetting ("MPE_Mode"), "0");
 
@@ -181,6 +188,7 @@ TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandom
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
     // The amplifier panel: knobs and nothing animated.
     const auto amplifier = app.area (1385, 40, 170, 410);
     const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
@@ -218,6 +226,7 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
     // The factory sound starts on the VPS oscillator, so the logo strip is shown.
     const auto strip = app.area (922, 40, 154, 410);
     const auto before = app.settledGrab (strip);

@@ -1,7 +1,7 @@
 #include "gui/editor/PluginEditorContent.h"
 
 #include "gui/controls/CustomPopupMenu.h"
-#include "gui/controls/DrawerHostLayer.h"
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
@@ -64,17 +64,6 @@ void spacer::resized()
 
 namespace panels = editorpanels;
 
-namespace
-{
-// The layer over every panel that the panels' floating drawers open beside, so that a drawer is drawn
-// above the neighbouring panels instead of being clipped by its own. It takes no pointer input.
-class PanelOverlayLayer final : public juce::Component, public DrawerHostLayer
-{
-public:
-    PanelOverlayLayer() { setInterceptsMouseClicks (false, false); }
-};
-} // namespace
-
 PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudioProcessorEditor* owner)
     : context (editorContext)
     , editor (owner)
@@ -98,8 +87,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
           panels::build<panels::PolyvoksFilter> (context, "Polyvoks filter", context.getServices().ladderLookAndFeel))
     , vcaGUI (panels::build<panels::Amplifier> (context, "VCA", context.getServices().vcaLookAndFeel))
     , outGUI (panels::build<panels::Output> (context, "Out", context.getServices().outLookAndFeel))
-    , modulationSelectorRow (
-          panels::build<panels::SourceSelector> (context, "Modulation sources", context.getServices().pim2LookAndFeel))
+    , modulationSelectorRow (&context.getSharedData(), owner)
     , modulationSourceRow (context)
 {
     auto& services = context.getServices();
@@ -120,6 +108,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
 
     menu.onSettingsClicked = [this] { showSettings(); };
     menu.onMPEToggled = [this] (bool on) { handleMPEToggled (on); };
+    menu.onModOverlayModeChanged = [this] (int mode) { setModOverlayMode (mode); };
     menu.mpeEnabled = services.config.mpeMode.load();
     menu.updateMPEButtonAppearance();
     menu.modOverlayMode = 0;
@@ -155,6 +144,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
     guiModules = { &vekGUI,           &vpsUI,     &lissajouModUI,    &vcaGUI,
                    &outGUI,           &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI,
                    &polyvoksFilterGUI };
+    connectionOverlay->registerHighlightListeners();
 }
 
 PluginEditorContent::~PluginEditorContent()
@@ -252,7 +242,8 @@ void PluginEditorContent::addChildrenInStackingOrder()
     addAndMakeVisible (modulationSourceRow);
 
     if (connectionOverlay == nullptr)
-        connectionOverlay = std::make_unique<PanelOverlayLayer>();
+        connectionOverlay =
+            std::make_unique<ModulationConnectionOverlay> (&context.getSharedData(), &modulationSelectorRow, this);
     addAndMakeVisible (*connectionOverlay);
 }
 
@@ -398,6 +389,16 @@ void PluginEditorContent::SwitchOscType (int type)
         addAndMakeVisible (panel);
 
     bringOverlayToFront();
+    refreshOverlayForNewControls();
+}
+
+void PluginEditorContent::refreshOverlayForNewControls()
+{
+    if (connectionOverlay == nullptr)
+        return;
+
+    connectionOverlay->layoutChanged();
+    connectionOverlay->registerHighlightListeners();
 }
 
 void PluginEditorContent::SwitchFilterType (int type)
@@ -415,6 +416,7 @@ void PluginEditorContent::SwitchFilterType (int type)
 
     bringOverlayToFront();
     resized();
+    refreshOverlayForNewControls();
 }
 
 // ---- Global menu ---------------------------------------------------------------------------------------------------
@@ -534,6 +536,29 @@ void PluginEditorContent::settingsSaved()
 
     // The explorer forgets its filters and rows, its filter panel its chips.
     menu.presetManagerUI.presetsExplorer.reloadPresetList();
+}
+
+// ---- Connection overlay ------------------------------------------------------------------------------------------
+
+void PluginEditorContent::setModOverlayMode (int mode)
+{
+    if (connectionOverlay == nullptr)
+        return;
+
+    switch (mode)
+    {
+        case 0:
+            connectionOverlay->switchOff();
+            break;
+        case 1:
+            connectionOverlay->switchOn (ModulationConnectionOverlay::SelectedSource);
+            break;
+        case 2:
+            connectionOverlay->switchOn (ModulationConnectionOverlay::AllSources);
+            break;
+        default:
+            break;
+    }
 }
 
 // ---- MPE ---------------------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class ModulationConnectionOverlay;
 class VEKAudioProcessorEditor;
 
 // The strip beside the Lissajous panel that the panel leaves free: the module background with the
@@ -83,6 +84,9 @@ public:
     // Shows the settings page over the whole content; the live views below it are stilled until it
     // closes.
     void showSettings();
+    // The menu bar's overlay button: 0 off, 1 the selected source's lines ("Smart"), 2 every source's
+    // ("Full"); other values change nothing.
+    void setModOverlayMode (int mode);
     // The menu bar's MPE button was switched.
     void handleMPEToggled (bool on);
     void showMPEInfoPopup();
@@ -118,8 +122,9 @@ public:
     editorpanels::SourceSelector modulationSelectorRow;
     ModulationSourceRow modulationSourceRow;
     std::unique_ptr<SettingsMenu> settingsMenu;
-    // The connection overlay lies above every panel; it is added last, after the panels, when it exists.
-    std::unique_ptr<juce::Component> connectionOverlay;
+    // The modulation lines over every panel: added last, so it lies above them; the panels' floating
+    // drawers open beside it.
+    std::unique_ptr<ModulationConnectionOverlay> connectionOverlay;
 
     int currentOscType = 0;
     int currentFilterType = 0;
@@ -141,6 +146,8 @@ private:
     void connectPresetBar();
     void disconnectPresetBar();
     void bringOverlayToFront();
+    // Other controls are shown: the overlay routes its lines anew and listens to them.
+    void refreshOverlayForNewControls();
 
     // The types last asked for by the parameters; the panels follow them on the message thread.
     std::atomic<int> wantedOscType { 0 };

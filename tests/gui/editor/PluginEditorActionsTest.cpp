@@ -1,5 +1,6 @@
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/PluginEditorContent.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
@@ -458,4 +459,40 @@ TEST (PluginEditorActions, TheMpeModeFollowsTheLastSwitchEvenBeforeABlockRan)
     config.mpeMode = false;
     config.dontShowMpePopup = false;
     config.SaveCurrentConfig();
+}
+
+TEST (PluginEditorActions, TheOverlayButtonCyclesTheConnectionOverlayOffSmartAndFull)
+{
+    EditorRig rig;
+    auto& c = rig.content();
+    auto& overlay = *c.connectionOverlay;
+    ASSERT_FALSE (overlay.overlayEnabled) << "off in a new editor";
+
+    struct Step
+    {
+        bool enabled;
+        int displayMode;
+    };
+    // Each press moves on by one: Smart (the selected source), Full (every source), Off.
+    for (const auto& [enabled, displayMode] : { Step { true, ModulationConnectionOverlay::SelectedSource },
+                                                Step { true, ModulationConnectionOverlay::AllSources },
+                                                Step { false, ModulationConnectionOverlay::AllSources } })
+    {
+        c.menu.modOverlayButton.onClick();
+        EXPECT_EQ (overlay.overlayEnabled, enabled) << c.menu.modOverlayMode;
+        EXPECT_EQ (overlay.isVisible(), enabled) << c.menu.modOverlayMode;
+        if (enabled)
+            EXPECT_EQ (overlay.displayMode, displayMode) << c.menu.modOverlayMode;
+    }
+
+    // A panel swap with the overlay on keeps it on top and on.
+    c.menu.modOverlayButton.onClick();
+    rig.setChoice (OSC_TYPE, 0.0f);
+    rig.setChoice (OSC_TYPE, 1.0f);
+    EXPECT_TRUE (overlay.overlayEnabled);
+    EXPECT_TRUE (overlayIsAbovePanels (c));
+
+    // A value the button never sends changes nothing.
+    c.setModOverlayMode (7);
+    EXPECT_TRUE (overlay.overlayEnabled);
 }
