@@ -63,24 +63,40 @@ public:
         return previous;
     }
 
-    // Right-clicks a point and waits for the pop-up menu that opens at the pointer; answers its area.
-    juce::Rectangle<int> openMenuAt (juce::Point<int> p) const
+    // Right-clicks a point and waits for the pop-up menu that opens at the pointer.
+    void openMenuAt (juce::Point<int> p) const
     {
-        const juce::Rectangle<int> probe (p.x + 4, p.y + 4, 100, 60);
-        const auto before = screen.grab (probe);
+        const auto probe = menuProbe (p);
+        menuBackground = screen.grab (probe);
         click (p, 3);
-        pollUntil ([&] { return differingPixels (before, screen.grab (probe)) > 200; });
+        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) > 200; });
         settledGrab (probe);
-        return { p.x, p.y, 120, 200 };
+        screen.dump ("e2e-menu-" + juce::String (++menusOpened));
     }
 
-    // Closes a menu opened at a point with a click beside it, on the bar.
-    void dismissMenuAt (juce::Point<int> menuOrigin) const { click ({ menuOrigin.x - 30, menuOrigin.y }); }
-
-    // Clicks a row of a menu opened at a point.
+    // Clicks a row of the menu opened at a point and waits until the menu has left the screen (a
+    // press on the spot where it was would otherwise still reach it).
     void chooseRow (juce::Point<int> menuOrigin, int rowCentreY) const
     {
         click ({ menuOrigin.x + 40, menuOrigin.y + rowCentreY });
+        waitForMenuToClose (menuOrigin);
+        // The menu acts on the press and its window goes before the release arrives, so the program
+        // still counts the button as held and would take the next press for part of that click: a
+        // plain click on the bar's surface ends it.
+        click ({ menuOrigin.x - 30, menuOrigin.y });
+    }
+
+    // Closes the menu opened at a point with a click beside it, on the bar.
+    void dismissMenuAt (juce::Point<int> menuOrigin) const
+    {
+        click ({ menuOrigin.x - 30, menuOrigin.y });
+        waitForMenuToClose (menuOrigin);
+    }
+
+    void waitForMenuToClose (juce::Point<int> menuOrigin) const
+    {
+        const auto probe = menuProbe (menuOrigin);
+        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) < 20; });
     }
 
     const ScreenReader screen;
@@ -112,6 +128,10 @@ private:
     }
 
     juce::ChildProcess process;
+    static juce::Rectangle<int> menuProbe (juce::Point<int> p) { return { p.x + 4, p.y + 4, 100, 60 }; }
+
+    mutable int menusOpened = 0;
+    mutable std::vector<juce::uint32> menuBackground;
     juce::String window;
     juce::Point<int> editorOrigin;
 };
@@ -179,6 +199,10 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     app.openMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
     app.dismissMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
     EXPECT_FALSE (noticeIsOpen()) << "shown once per editor";
+
+    // Off again, so that a later program started with these settings shows no notice.
+    app.click (app.at (mpeButton.x, mpeButton.y));
+    EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
 }
 
 TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandomizeAll)
