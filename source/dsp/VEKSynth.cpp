@@ -24,9 +24,10 @@ bool isDisplayVoice (int index) noexcept { return index >= 0 && index < SharedDa
 
 // ---- Construction ---------------------------------------------------------------------------------------------
 
-VEKSynth::VEKSynth (juce::MPEInstrument& instrumentToUse)
-    : juce::MPESynthesiserBase (instrumentToUse)
+VEKSynth::VEKSynth (MPENoteTracker& instrumentToUse)
+    : instrument (instrumentToUse)
 {
+    instrument.addListener (this);
     setupLegacyMode();
 }
 
@@ -155,7 +156,11 @@ void VEKSynth::setCurrentPlaybackSampleRate (double newRate)
     // No block renders while the host prepares, so what was asked meanwhile is carried out here.
     applyPendingCommands();
 
-    juce::MPESynthesiserBase::setCurrentPlaybackSampleRate (newRate);
+    if (sampleRate != newRate)
+    {
+        instrument.releaseAllNotes();
+        sampleRate = newRate;
+    }
 
     turnOffAllVoices (false);
     for (auto& voice : voices)
@@ -247,13 +252,13 @@ void VEKSynth::handleMidiEvent (const juce::MidiMessage& message)
 
     if (mpe && message.isController())
     {
-        // JUCE's instrument honours "all notes off" only on the master channel in MPE mode; on a
-        // member channel the notes there would otherwise keep sounding.
+        // The note tracker honours "all notes off" only on the master channel in MPE mode, as MPE
+        // has it; on a member channel the notes there would otherwise keep sounding.
         if (message.isAllNotesOff() && channel != 1)
             releaseNotesOnMemberChannel (channel);
 
         // A zone configuration arriving in the stream could shrink the zone under held notes, whose
-        // note-offs the instrument would then ignore. The zone is fixed by the settings.
+        // note-offs the tracker would then ignore. The zone is fixed by the settings.
         const auto controller = message.getControllerNumber();
         if (controller == 6 || controller == 38)
             keepZoneLayout();

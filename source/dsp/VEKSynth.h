@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/MPENoteTracker.h"
 #include "dsp/OutStage.h"
 #include "dsp/SynthCommandQueue.h"
 #include "dsp/VEKVoice.h"
@@ -14,8 +15,8 @@
 #include <vector>
 
 // Turns the host's MIDI or MPE input into notes on the voices and renders them into the block the
-// processor hands over; the output stage then shapes the sum. Built on JUCE's MPE synthesiser base
-// for the note tracking, with its own voice list, allocation and stealing.
+// processor hands over; the output stage then shapes the sum. Listens to a note tracker that keeps
+// JUCE's MPE note handling in a fixed-capacity list; has its own voice list, allocation and stealing.
 //
 // Two modes:
 //  - legacy (plain MIDI): channel pitch bend, channel pressure, the mod wheel, controller 74 and
@@ -23,12 +24,13 @@
 //  - true MPE: a lower zone with 15 member channels carries per-note bend, pressure and timbre;
 //    bend and pressure on the master channel and the mod wheel act on every voice.
 //
-// Threads: the voices, their modulators, the notes and the MPE instrument are touched by the audio
+// Threads: the voices, their modulators, the notes and the note tracker are touched by the audio
 // thread only (or by the preparing thread while no block renders). Everything another thread asks of
 // them (voice switches, the mode switch, the display focus, stopping every voice) is queued as a
 // command and carried out at the start of the next block. What the editor reads comes out as atomics
-// or as a copied snapshot. voicesLock only guards building the voice list; no block takes it.
-class VEKSynth : public juce::MPESynthesiserBase, public juce::AudioProcessorValueTreeState::Listener
+// or as a copied snapshot. voicesLock only guards building the voice list; no block takes it, and
+// the note tracker takes no lock at all.
+class VEKSynth : public juce::MPEInstrument::Listener, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     enum StealingMode : int
@@ -44,10 +46,10 @@ public:
     using VoiceInfo = ::VoiceInfo;
 
     // Starts in legacy mode with the classic pitch-bend range of the settings.
-    explicit VEKSynth (juce::MPEInstrument& instrumentToUse);
+    explicit VEKSynth (MPENoteTracker& instrumentToUse);
     ~VEKSynth() override;
 
-    // ---- Note callbacks of the MPE instrument (audio thread, inside renderNextBlock) ----
+    // ---- Note callbacks of the note tracker (audio thread, inside renderNextBlock) ----
     void noteAdded (juce::MPENote newNote) override;
     void notePressureChanged (juce::MPENote changedNote) override;
     void notePitchbendChanged (juce::MPENote changedNote) override;
@@ -56,8 +58,10 @@ public:
     void noteReleased (juce::MPENote finishedNote) override;
 
     // Releases the instrument's notes when the rate changes, stops every voice and passes the rate on.
-    void setCurrentPlaybackSampleRate (double newRate) override;
-    void handleMidiEvent (const juce::MidiMessage& message) override;
+    virtual void setCurrentPlaybackSampleRate (double newRate);
+    // 0 until a rate is set.
+    double getSampleRate() const noexcept { return sampleRate; }
+    virtual void handleMidiEvent (const juce::MidiMessage& message);
 
     // Renders samples startSample .. startSample + numSamples - 1, split at the MIDI events, adding
     // every voice into the buffer, then applies the output stage to the same samples.
@@ -116,7 +120,7 @@ public:
     float getChannelPressure() const noexcept { return channelPressure.load (std::memory_order_relaxed); }
     float getModWheel() const noexcept { return modWheel.load (std::memory_order_relaxed); }
     float getChannelPitchBend() const noexcept { return channelPitchBend.load (std::memory_order_relaxed); }
-    juce::MPEInstrument& getInstrument() noexcept { return instrument; }
+    MPENoteTracker& getInstrument() noexcept { return instrument; }
 
     static constexpr int minimumSubBlockSize = 32;
     // The most voices the staged rendering takes; a synthesiser with more renders voice by voice.
@@ -125,8 +129,8 @@ public:
     OutStage outStage;
 
 protected:
-    void renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
-    void renderNextSubBlock (juce::AudioBuffer<double>& buffer, int startSample, int numSamples) override;
+    virtual void renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    virtual void renderNextSubBlock (juce::AudioBuffer<double>& buffer, int startSample, int numSamples);
 
 private:
     // Hands a member channel's expression to every voice playing a note on that channel (MPE mode only).
@@ -156,6 +160,8 @@ private:
     VEKVoice* voiceAt (int index) const;
     static int stealingModeFor (int storedMode) noexcept;
 
+    MPENoteTracker& instrument;
+    double sampleRate = 0.0;
     std::uint32_t releaseCounter = 0;
     std::uint32_t noteCounter = 0;
     std::atomic<bool> trueMpeMode { false };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AudioBufferOverSampler.h"
+#include "dsp/MPENoteTracker.h"
 #include "dsp/VEKSynth.h"
 #include "feed/SharedDataObject.h"
 #include "gui/editor/EditorContext.h"
@@ -124,7 +125,7 @@ public:
     // module can be unloaded as soon as the last instance is gone. Declared first: released last.
     std::shared_ptr<version::UpdateCheckOwner> updateChecks;
 
-    juce::MPEInstrument mpeInstrument;
+    MPENoteTracker mpeInstrument;
     std::unique_ptr<juce::UndoManager> undoManager;
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<TempoSyncManager> tempoSyncManager;

@@ -2,15 +2,8 @@
 
 #include "dsp/ProbeCallStack.h"
 
-#include <JuceHeader.h>
-
-#include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -36,40 +29,15 @@ extern "C"
 
 namespace
 {
-constexpr std::size_t maxCallSites = 32;
-
 thread_local bool counting = false;
 thread_local bool capturing = false;
-thread_local bool recording = false;
 thread_local int allocations = 0;
 thread_local probestack::CallStack firstStack;
 thread_local std::string firstStackText;
-thread_local std::array<const void*, maxCallSites> recorded {};
-thread_local std::size_t numRecorded = 0;
 
-// Written once, before the first probe opens.
-std::array<std::atomic<const void*>, maxCallSites> allowedCallSites {};
-
-bool contains (const std::array<const void*, maxCallSites>& sites, std::size_t count, const void* site)
+void countAllocation()
 {
-    return std::find (sites.begin(), sites.begin() + (std::ptrdiff_t) count, site)
-           != sites.begin() + (std::ptrdiff_t) count;
-}
-
-bool isAllowed (const void* callSite)
-{
-    for (const auto& entry : allowedCallSites)
-        if (entry.load (std::memory_order_relaxed) == callSite)
-            return true;
-    return false;
-}
-
-// `callSite` is the return address into the code that called the allocator.
-void countAllocation (const void* callSite)
-{
-    if (recording && numRecorded < maxCallSites && !contains (recorded, numRecorded, callSite))
-        recorded[numRecorded++] = callSite;
-    if (!counting || capturing || isAllowed (callSite))
+    if (!counting || capturing)
         return;
     if (++allocations == 1)
     {
@@ -98,51 +66,48 @@ void* rawAligned (std::size_t alignment, std::size_t size)
 #endif
 }
 
-void* allocateOrNull (std::size_t size, const void* callSite)
+void* allocateOrNull (std::size_t size)
 {
-    countAllocation (callSite);
+    countAllocation();
     return rawMalloc (size == 0 ? 1 : size);
 }
 
-void* allocate (std::size_t size, const void* callSite)
+void* allocate (std::size_t size)
 {
-    if (void* p = allocateOrNull (size, callSite))
+    if (void* p = allocateOrNull (size))
         return p;
     throw std::bad_alloc();
 }
 
-void* allocateAlignedOrNull (std::size_t size, std::align_val_t alignment, const void* callSite)
+void* allocateAlignedOrNull (std::size_t size, std::align_val_t alignment)
 {
-    countAllocation (callSite);
+    countAllocation();
     const auto requested = static_cast<std::size_t> (alignment);
     const auto align = requested < sizeof (void*) ? sizeof (void*) : requested;
     return rawAligned (align, size == 0 ? 1 : size);
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment, const void* callSite)
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (void* p = allocateAlignedOrNull (size, alignment, callSite))
+    if (void* p = allocateAlignedOrNull (size, alignment))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-// Used only directly inside the replaced functions, where it names their caller.
-#define VEK_CALLER() __builtin_return_address (0)
-
-void* operator new (std::size_t size) { return allocate (size, VEK_CALLER()); }
-void* operator new[] (std::size_t size) { return allocate (size, VEK_CALLER()); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size, VEK_CALLER()); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size, VEK_CALLER()); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, VEK_CALLER()); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, VEK_CALLER()); }
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    return allocateAlignedOrNull (size, a, VEK_CALLER());
+    return allocateAlignedOrNull (size, a);
 }
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    return allocateAlignedOrNull (size, a, VEK_CALLER());
+    return allocateAlignedOrNull (size, a);
 }
 
 void operator delete (void* p) noexcept { std::free (p); }
@@ -163,31 +128,31 @@ extern "C"
 {
     void* malloc (std::size_t size)
     {
-        countAllocation (VEK_CALLER());
+        countAllocation();
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
-        countAllocation (VEK_CALLER());
+        countAllocation();
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, std::size_t size)
     {
-        countAllocation (VEK_CALLER());
+        countAllocation();
         return __libc_realloc (p, size);
     }
 
     void* memalign (std::size_t alignment, std::size_t size)
     {
-        countAllocation (VEK_CALLER());
+        countAllocation();
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
-        countAllocation (VEK_CALLER());
+        countAllocation();
         return __libc_memalign (alignment, size);
     }
 
@@ -195,7 +160,7 @@ extern "C"
     {
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
             return EINVAL;
-        countAllocation (VEK_CALLER());
+        countAllocation();
         void* p = __libc_memalign (alignment, size);
         if (p == nullptr)
             return ENOMEM;
@@ -205,73 +170,10 @@ extern "C"
 }
 #endif
 
-namespace
-{
-std::vector<const void*> callSitesOf (const std::function<void()>& action)
-{
-    numRecorded = 0;
-    recording = true;
-    action();
-    recording = false;
-    return std::vector<const void*> (recorded.begin(), recorded.begin() + (std::ptrdiff_t) numRecorded);
-}
-
-// JUCE's MPE instrument keeps its playing notes in a juce::Array that grows on a note-on and shrinks
-// again on each release, so notes starting and ending reallocate on the audio thread. Until the
-// synthesiser tracks its notes in a list of fixed capacity, the allocations made directly by those
-// call sites, and only those, are not counted. The sites are learnt from a bare instrument.
-std::vector<const void*> mpeInstrumentNoteListCallSites()
-{
-    const auto drive = [] (juce::MPEInstrument& instrument, int firstChannel)
-    {
-        for (int round = 0; round < 3; ++round)
-        {
-            const bool sustain = round == 1;
-            if (sustain)
-                instrument.processNextMidiEvent (juce::MidiMessage::controllerEvent (1, 64, 127));
-            for (int i = 0; i < 12; ++i)
-                instrument.processNextMidiEvent (juce::MidiMessage::noteOn (firstChannel + i, 40 + i, 0.5f));
-            instrument.processNextMidiEvent (juce::MidiMessage::noteOn (firstChannel, 40, 0.5f)); // retrigger
-            for (int i = 0; i < 12; ++i)
-                instrument.processNextMidiEvent (juce::MidiMessage::noteOff (firstChannel + i, 40 + i));
-            if (sustain)
-                instrument.processNextMidiEvent (juce::MidiMessage::controllerEvent (1, 64, 0));
-        }
-    };
-
-    return callSitesOf (
-        [&]
-        {
-            juce::MPEInstrument legacy;
-            legacy.enableLegacyMode();
-            drive (legacy, 1);
-
-            juce::MPEInstrument mpe;
-            juce::MPEZoneLayout layout;
-            layout.setLowerZone (15);
-            mpe.setZoneLayout (layout);
-            drive (mpe, 2);
-        });
-}
-
-void allowKnownExternalCallSites()
-{
-    static std::once_flag learnt;
-    std::call_once (learnt,
-                    []
-                    {
-                        const auto sites = mpeInstrumentNoteListCallSites();
-                        for (std::size_t i = 0; i < maxCallSites && i < sites.size(); ++i)
-                            allowedCallSites[i].store (sites[i], std::memory_order_relaxed);
-                    });
-}
-} // namespace
-
 namespace allocationprobe
 {
 void begin()
 {
-    allowKnownExternalCallSites();
     probestack::CallStack::warmUp();
     firstStack.depth = 0;
     allocations = 0;

@@ -5,8 +5,7 @@
 // Counts the heap allocations made on the calling thread between begin() and end(): every form of
 // operator new and, outside sanitizer builds, malloc, calloc, realloc and the aligned allocators
 // too (the sanitizers own those). The replacements live in dsp/AllocationProbe.cpp, since a test
-// executable can replace them only once. One known allocation outside the project is not counted:
-// JUCE's MPE instrument resizing its note list (see AllocationProbe.cpp).
+// executable can replace them only once.
 namespace allocationprobe
 {
 void begin();

@@ -28,7 +28,7 @@
 #include <vector>
 
 // A headless stand-in for the plug-in processor: it builds what the processor builds for the synthesiser
-// (parameter tree from the real layout, MPE instrument, shared data, modulation system with eight voice
+// (parameter tree from the real layout, note tracker, shared data, modulation system with eight voice
 // contexts and their modulators, the synthesiser with its voices, their parameter subscriptions and the
 // tempo hand-over), prepares it the way the processor prepares and renders blocks the way the processor
 // renders them without oversampling. Used by the voice and synthesiser tests and the synthesiser benchmark.
@@ -360,7 +360,7 @@ public:
     VEKVoice& voice (int index) { return *synth.getVoice (index); }
 
     RigHost host;
-    juce::MPEInstrument instrument;
+    MPENoteTracker instrument;
     ScratchFolder themesFolder;
     ThemeManager themes { themesFolder.folder, [] { return juce::String(); } };
     TempoSyncManager tempo;

@@ -352,7 +352,7 @@ TEST (VEKSynthBlocks, SplitsAtEventsWithOneShortFirstSubBlock)
 
     for (const auto& c : cases)
     {
-        juce::MPEInstrument instrument;
+        MPENoteTracker instrument;
         RecordingSynth synth (instrument);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;

@@ -158,15 +158,6 @@ void fillBlockMidi (juce::MidiBuffer& midi, int block, bool mpe)
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 250);
 }
 
-// JUCE's MPE instrument takes its own lock in every call, so the audio thread takes it for each
-// MIDI event; nothing of ours can avoid that short of replacing the instrument. It never waits on it
-// as long as no other thread takes it, which the test checks (the synthesiser carries every request
-// from another thread to the audio thread).
-std::vector<const void*> mpeInstrumentLock (VEKAudioProcessor& processor)
-{
-    return lockprobe::locksTakenBy ([&] { processor.mpeInstrument.releaseAllNotes(); });
-}
-
 // The editor's side while audio runs: reads everything the synthesiser and the voices show it, and
 // switches voices, the MPE mode and the display focus, as fast as it can.
 class EditorHammer
@@ -354,14 +345,9 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
         PlayingHead head;
         processor->setPlayHead (&head);
 
-        // No lock of the synthesiser is allowed: the MPE instrument's is, as long as only the audio
-        // thread takes it.
-        auto allowed = mpeInstrumentLock (*processor);
-        ASSERT_EQ (allowed.size(), 1u);
-        lockprobe::watch (allowed);
-        for (auto* lock : parameterListenerLocks (*processor))
-            allowed.push_back (lock);
-        lockprobe::allow (allowed);
+        // No lock of the synthesiser or its note tracking is allowed; only JUCE's own parameter
+        // listener locks, which the host's automation takes on the audio thread.
+        lockprobe::allow (parameterListenerLocks (*processor));
 
         juce::MidiBuffer firstNotes;
         if (patch.playsNotes)
@@ -372,12 +358,9 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
             std::async (std::launch::async,
                         [&]
                         {
-                            lockprobe::ownWatchedLocks();
                             juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
                             processor->processBlock (buffer, firstNotes);
-                            auto result = renderCounted (*processor, head, patch);
-                            lockprobe::ownWatchedLocks (false);
-                            return result;
+                            return renderCounted (*processor, head, patch);
                         });
         std::optional<EditorHammer> editor;
         editor.emplace (*processor);
@@ -403,13 +386,10 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
         const auto findings = audio.get();
         const auto editorRounds = editor->rounds();
         editor.reset();
-        const auto foreignMpeLocks = lockprobe::foreignAcquisitions();
-        lockprobe::watch ({});
         lockprobe::allow ({});
         processor->setPlayHead (nullptr);
 
         EXPECT_GT (editorRounds, 10) << "the editor thread ran alongside the audio";
-        EXPECT_EQ (foreignMpeLocks, 0) << "another thread took the MPE instrument's lock while audio ran";
 
         EXPECT_EQ (findings.allocations, 0) << findings.firstAllocation;
         EXPECT_EQ (findings.locks, 0) << findings.firstLock;
