@@ -63,11 +63,26 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
         20000,
         pump));
 
+    // A click reaches the plug-in's window: the MPE button switches the mode in the settings file.
+    const auto settings =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("dorvane/VEK/conf.etti");
+    const auto mpeSetting = [&settings]
+    {
+        const auto xml = juce::XmlDocument::parse (settings);
+        const auto* element = xml != nullptr ? xml->getChildByName ("MPE_Mode") : nullptr;
+        return element != nullptr ? element->getStringAttribute ("value") : juce::String();
+    };
+    xdotool ("mousemove --sync 1585 17 click 1");
+    EXPECT_TRUE (pollUntil ([&] { return mpeSetting() == "1"; }, 10000, pump)) << "a click reached the editor";
+    xdotool ("key Return");
+    xdotool ("mousemove --sync 1585 17 click 1");
+    EXPECT_TRUE (pollUntil ([&] { return mpeSetting() == "0"; }, 10000, pump));
+
     const auto before = hostsession::valuesOf (parameters);
     screen.dump ("e2e-hosted");
 
-    // The amplifier's first knob (envelope amount): an upward drag from its centre.
-    const juce::Point<int> knob (1430, 125);
+    // The filter's cutoff knob: an upward drag from its centre.
+    const juce::Point<int> knob (1229, 262);
     xdotool ("mousemove --sync " + juce::String (knob.x) + " " + juce::String (knob.y) + " mousedown 1");
     for (int step = 1; step <= 8; ++step)
         xdotool ("mousemove --sync " + juce::String (knob.x) + " " + juce::String (knob.y - 6 * step));
