@@ -1,5 +1,6 @@
 // A session with the built VST3 as a user has it in a DAW: the editor is opened in a window, a knob is
-// dragged with the pointer, the drag is undone from the keyboard, the state is saved, and the editor is
+// dragged with the pointer, the drag is undone from the keyboard, a modulation connection is made with
+// a drag on a knob's ring and undone, the state is saved, and the editor is
 // closed, reopened and closed again. The input goes through the X server (xdotool), so it takes the
 // same road as a user's.
 #include "integration/DesktopDriver.h"
@@ -22,6 +23,22 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstanc
     editor->addToDesktop (0);
     editor->setVisible (true);
     return editor;
+}
+
+int countConnectionsIn (const juce::XmlElement& element)
+{
+    int count = 0;
+    for (const auto* child : element.getChildIterator())
+        count += (child->hasTagName ("CONNECTION") ? 1 : 0) + countConnectionsIn (*child);
+    return count;
+}
+
+// The modulation connections the plug-in's saved state holds.
+int countConnections (juce::AudioPluginInstance& instance)
+{
+    const auto xml = hostsession::pluginXml (instance);
+    const auto* modulation = xml != nullptr ? xml->getChildByName ("MODULATION_SYSTEM") : nullptr;
+    return modulation != nullptr ? countConnectionsIn (*modulation) : 0;
 }
 
 // Indices of the values that differ.
@@ -109,10 +126,27 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
     EXPECT_TRUE (pollUntil ([&] { return hostsession::valuesOf (parameters) == before; }, 10000, pump))
         << "the drag is undone";
 
-    // Redo, save, close.
     xdotool ("key ctrl+y");
     EXPECT_TRUE (pollUntil ([&] { return parameters[moved.front()]->getValue() == draggedValue; }, 10000, pump))
         << "and redone";
+
+    // A modulation connection: LFO 1 chosen in the source selector, then an upward drag on the cutoff
+    // knob's ring; undone from the keyboard.
+    const auto connectionsBefore = countConnections (*instance);
+    xdotool ("mousemove --sync 622 480 click 1");
+    const juce::Point<int> ring (knob.x, knob.y - 38);
+    xdotool ("mousemove --sync " + juce::String (ring.x) + " " + juce::String (ring.y) + " mousedown 1");
+    for (int step = 1; step <= 8; ++step)
+        xdotool ("mousemove --sync " + juce::String (ring.x) + " " + juce::String (ring.y - 6 * step));
+    xdotool ("mouseup 1");
+    EXPECT_TRUE (pollUntil ([&] { return countConnections (*instance) > connectionsBefore; }, 10000, pump))
+        << "the ring drag made a connection";
+    screen.dump ("e2e-hosted-ring");
+    xdotool ("key ctrl+z");
+    EXPECT_TRUE (pollUntil ([&] { return countConnections (*instance) == connectionsBefore; }, 10000, pump))
+        << "and the undo key removed it";
+
+    // Save and close.
     const auto saved = hostsession::hostState (*instance);
     editor.reset();
     pump();
@@ -133,4 +167,5 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
     hostsession::restore (*second, saved);
     const auto restored = hostsession::ownParameters (*second);
     EXPECT_EQ (restored[moved.front()]->getValue(), draggedValue);
+    EXPECT_EQ (countConnections (*second), connectionsBefore) << "the undone connection is not saved";
 }
