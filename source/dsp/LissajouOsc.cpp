@@ -198,7 +198,7 @@ void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
         blockReadersReady
         && std::all_of (blockValueReady.begin(), blockValueReady.end(), [] (bool ready) { return ready; });
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         if (i == 0 || !controlsHeldForBlock || pendingChanges.load (std::memory_order_relaxed) != 0)
             advanceControls();
@@ -222,6 +222,21 @@ void LissajouOsc::oscillateBlock (int numSamples, float* xs, float* ys)
 
         xs[i] = phaseOfX;
         ys[i] = oscmath::fractionalPart (phaseOfY + delta);
+        ++i;
+
+        // With the controls held and no ramp moving, the following samples repeat the same steps
+        // until a change arrives from another thread.
+        if (!controlsHeldForBlock || frequencyX.isSmoothing() || frequencyY.isSmoothing() || phaseOffset.isSmoothing())
+            continue;
+
+        const float heldDelta = phaseOffset.getTargetValue();
+        for (; i < numSamples && pendingChanges.load (std::memory_order_relaxed) == 0; ++i)
+        {
+            phaseOfX = oscmath::fractionalPart (phaseOfX + incrementX);
+            phaseOfY = oscmath::fractionalPart (phaseOfY + incrementY);
+            xs[i] = phaseOfX;
+            ys[i] = oscmath::fractionalPart (phaseOfY + heldDelta);
+        }
     }
 
     phaseX = phaseOfX;
@@ -296,6 +311,12 @@ void LissajouOsc::skip (int numSamples)
             return oscmath::fractionalPart (phase);
         };
 
+        if (slowDisplay)
+        {
+            skipToSlowDisplay (numSamples, incrementX, incrementY, delta, wrap);
+            return;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             phaseX = wrap (phaseX + incrementX);
@@ -324,6 +345,35 @@ void LissajouOsc::skip (int numSamples)
     phaseY = leap (phaseY, frequencyY.getCurrentValue() / sampleRate);
     x = halfCosineOfPhase (phaseX);
     y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + phaseOffset.getCurrentValue()));
+}
+
+// In LFO mode between two display writes each sample only steps the phases; the pair is computed
+// where the display takes one and at the last sample, as the block's output.
+template <typename Wrap>
+void LissajouOsc::skipToSlowDisplay (
+    int numSamples, float incrementX, float incrementY, float delta, Wrap wrap) noexcept
+{
+    for (int i = 0; i < numSamples;)
+    {
+        const int quiet = std::min (numSamples - 1 - i, std::max (0, lfoDisplayInterval - displayCounter));
+        auto phaseOfX = phaseX, phaseOfY = phaseY;
+        for (int k = 0; k < quiet; ++k)
+        {
+            phaseOfX = wrap (phaseOfX + incrementX);
+            phaseOfY = wrap (phaseOfY + incrementY);
+        }
+        phaseX = phaseOfX;
+        phaseY = phaseOfY;
+        displayCounter += quiet;
+        i += quiet;
+
+        phaseX = wrap (phaseX + incrementX);
+        phaseY = wrap (phaseY + incrementY);
+        x = halfCosineOfPhase (phaseX);
+        y = halfCosineOfPhase (oscmath::fractionalPart (phaseY + delta));
+        writeDisplay (true);
+        ++i;
+    }
 }
 
 void LissajouOsc::advanceControls() noexcept

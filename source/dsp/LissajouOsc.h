@@ -96,6 +96,8 @@ private:
     void writeDisplay() noexcept;
     void writeDisplay (bool slowDisplay) noexcept;
     bool canLeap() const noexcept;
+    template <typename Wrap>
+    void skipToSlowDisplay (int numSamples, float incrementX, float incrementY, float delta, Wrap wrap) noexcept;
 
     int note = 69;
     float pitch = 69.0f;

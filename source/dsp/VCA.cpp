@@ -184,12 +184,13 @@ void VEKVCA::applyEnvelopeSettings (const EnvelopeSettings& wanted, bool force, 
     }
 }
 
-float VEKVCA::nextGain() noexcept
+float VEKVCA::nextGain() noexcept { return gainFor (envelope.GetNextValue()); }
+
+float VEKVCA::gainFor (float e) noexcept
 {
     const auto level = levelSmoother.getNextValue();
     const auto envelopeAmount = envelopeAmountSmoother.getNextValue();
     const auto velocityAmount = velocityAmountSmoother.getNextValue();
-    const auto e = envelope.GetNextValue();
 
     const auto gain = std::max (e * envelopeAmount * (velocity * velocityAmount + 1.0f - velocityAmount) + level, 0.0f);
     anyAboveZero = anyAboveZero || gain > 0.0f;
@@ -222,8 +223,29 @@ void VEKVCA::computePlainGains (int numSamples)
         return;
     }
 
+    // The envelope's values first, then the gains: what nextGain gives sample by sample.
+    envelope.GetNextValues (output, numSamples);
+
+    if (!levelSmoother.isSmoothing() && !envelopeAmountSmoother.isSmoothing() && !velocityAmountSmoother.isSmoothing())
+    {
+        const auto level = levelSmoother.getNextValue();
+        const auto envelopeAmount = envelopeAmountSmoother.getNextValue();
+        const auto velocityAmount = velocityAmountSmoother.getNextValue();
+        const auto velocityScale = velocity * velocityAmount + 1.0f - velocityAmount;
+
+        bool above = false;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = std::max (output[i] * envelopeAmount * velocityScale + level, 0.0f);
+            above = above || gain > 0.0f;
+            output[i] = gain;
+        }
+        anyAboveZero = anyAboveZero || above;
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
-        output[i] = nextGain();
+        output[i] = gainFor (output[i]);
 }
 
 bool VEKVCA::isQuietAtRest() const noexcept

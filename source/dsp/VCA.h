@@ -86,6 +86,8 @@ private:
     void computePlainGains (int numSamples);
     void computeModulatedGains (int numSamples);
     float nextGain() noexcept;
+    // The gain for an envelope value, taking the smoothers' next values.
+    float gainFor (float envelopeValue) noexcept;
 
     std::array<std::atomic<float>, numParameters> baseValues;
     std::array<int, numParameters> targetIndices;

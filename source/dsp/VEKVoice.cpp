@@ -683,10 +683,13 @@ bool VEKVoice::startChunk (int numSamples)
     if (octave != previousOctave)
         retune (currentFrequency);
 
-    for (int channel = 0; channel < work.getNumChannels(); ++channel)
-        juce::FloatVectorOperations::clear (work.getWritePointer (channel), numSamples);
-
     silent = !vca.computeGains (numSamples);
+
+    // Nothing takes a silent chunk's samples (the filters pass over it and it is not added into the
+    // block), so only a sounding chunk needs to start from silence.
+    if (!silent)
+        for (int channel = 0; channel < work.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (work.getWritePointer (channel), numSamples);
 
     const bool keyUp = !isKeyDown();
     if (silent && keyUp)

@@ -700,6 +700,76 @@ void VPSOsc::mixSamples (
     }
 }
 
+// The first sample in [from, end) at which updateControls could find a control moved: every ramp
+// at rest and every value equal to the one last applied before it. Values constant over the block
+// were applied at the block's first sample.
+int VPSOsc::nextControlChange (int from, int end) const noexcept
+{
+    if (from >= end || spreadRamp.isSmoothing() || intensityRamp.isSmoothing() || sizeRamp.isSmoothing()
+        || frequencyRamp.isSmoothing())
+        return from;
+
+    int limit = end;
+    const auto scan = [this, from, &limit] (Parameter parameter, float applied)
+    {
+        if (constantOverBlock[parameter])
+        {
+            if (!(blockValues[parameter] == applied))
+                limit = from;
+            return;
+        }
+        const auto* values = stretchValues[parameter].data() - stretchStart;
+        for (int i = from; i < limit; ++i)
+            if (!(values[i] == applied))
+            {
+                limit = i;
+                return;
+            }
+    };
+
+    scan (pSPREAD, spreadRamp.getCurrentValue());
+    scan (pSPREAD_INTENSITY, intensityRamp.getCurrentValue());
+    scan (pSIZE, sizeRamp.getCurrentValue());
+    scan (pFREQ, frequencyRamp.getCurrentValue());
+    scan (pSUB_MODE, lastSubModeValue);
+    return limit;
+}
+
+// updateControls' phase-map inputs for samples [from, to) of the stretch starting at start, whose
+// other controls stay as they are.
+void VPSOsc::shapeStretch (
+    int start, int from, int to, const float* xs, const float* ys, float* shapedV, float* shapedD) noexcept
+{
+    if (from >= to)
+        return;
+
+    const auto count = to - from;
+    const auto first = (size_t) (from - start);
+    std::array<float, maximumStretch> constant[4];
+    const auto values = [&] (Parameter parameter, size_t k) -> const float*
+    {
+        if (!constantOverBlock[parameter])
+            return stretchValues[parameter].data() + (from - stretchStart);
+        std::fill (constant[k].begin(), constant[k].begin() + count, blockValues[parameter]);
+        return constant[k].data();
+    };
+
+    const auto* v = values (pV, 0);
+    const auto* d = values (pD, 1);
+    const auto* modD = values (pMOD_D, 2);
+    const auto* modV = values (pMOD_V, 3);
+    const auto* x = xs + first;
+    const auto* y = ys + first;
+    auto* outD = shapedD + first;
+    auto* outV = shapedV + first;
+
+    for (int j = 0; j < count; ++j)
+    {
+        outD[j] = std::max (std::min (d[j] + 0.5f * modD[j] * x[j], 1.0f), dFloor);
+        outV[j] = std::max (v[j] + 5.0f * modV[j] * y[j], 0.0f);
+    }
+}
+
 // Two passes over short stretches: the controls of every sample first (modulation, ramps, the
 // Lissajous modulator), then the sub-voices, whose loop is then free of everything else. A change of
 // increments or gains ends the stretch mixed so far, so every sample still mixes with the values its
@@ -722,7 +792,7 @@ void VPSOsc::renderBlock (const StereoOutput& out, bool antiAliased) noexcept
         modulator.oscillateBlock (end - start, modulatorX.data(), modulatorY.data());
         readStretch (start, end - start);
 
-        for (int i = start; i < end; ++i)
+        for (int i = start; i < end;)
         {
             const auto slot = (size_t) (i - start);
             if (updateControls (i, modulatorX[slot], modulatorY[slot], shapedV[slot], shapedD[slot]))
@@ -733,6 +803,12 @@ void VPSOsc::renderBlock (const StereoOutput& out, bool antiAliased) noexcept
                 loadIncrementLanes();
                 loadGainLanes();
             }
+            ++i;
+
+            // The samples up to the next one whose controls move only shape their phase maps.
+            const int next = nextControlChange (i, end);
+            shapeStretch (start, i, next, modulatorX.data(), modulatorY.data(), shapedV.data(), shapedD.data());
+            i = next;
         }
 
         const auto firstSlot = (size_t) (mixedUpTo - start);

@@ -145,6 +145,9 @@ private:
     void recomputeGains() noexcept;
     void recomputeIncrements() noexcept;
     bool updateControls (int sample, float x, float y, float& shapedV, float& shapedD) noexcept;
+    int nextControlChange (int from, int end) const noexcept;
+    void shapeStretch (
+        int start, int from, int to, const float* xs, const float* ys, float* shapedV, float* shapedD) noexcept;
     void mixSamples (const StereoOutput& out,
                      const float* shapedV,
                      const float* shapedD,

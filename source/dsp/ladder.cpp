@@ -216,8 +216,7 @@ void Ladder::skipBlock (int numSamples) noexcept
 
     // A contour at rest would return 0 for every sample and stay where it is.
     if (!contour.IsAtRest())
-        for (int i = 0; i < numSamples; ++i)
-            contour.GetNextValue();
+        contour.Skip (numSamples);
 
     cores.reset();
 }
@@ -353,8 +352,7 @@ void Ladder::computeControls (int firstSample, int numSamples) noexcept
         fillFromRamp (resonanceRamp, smoothedResonances.data(), count);
         fillFromRamp (driveRamp, smoothedDrives.data(), count);
         fillFromRamp (contourAmountRamp, smoothedAmounts.data(), count);
-        for (int j = 0; j < count; ++j)
-            contourValues[(size_t) j] = contour.GetNextValue();
+        contour.GetNextValues (contourValues.data(), count);
 
         const auto readStretch = [&] (Parameter parameter, bool baseMoves, const float* bases, float* out)
         {

@@ -81,6 +81,10 @@ void Envelope<Value, Internal>::SetSampleRate (Internal newSampleRate)
 template <typename Value, typename Internal>
 void Envelope<Value, Internal>::SetAttackTime (Internal seconds)
 {
+    // Every coefficient always matches its time, curve and rate, so an unchanged time keeps it
+    // (modulators set their times again at every step).
+    if (seconds == attackTime)
+        return;
     attackTime = seconds;
     recomputeAttack();
 }
@@ -97,6 +101,8 @@ void Envelope<Value, Internal>::SetHoldTime (Internal seconds)
 template <typename Value, typename Internal>
 void Envelope<Value, Internal>::SetDecayTime (Internal seconds)
 {
+    if (seconds == decayTime)
+        return;
     decayTime = seconds;
     recomputeDecay();
 }
@@ -104,6 +110,8 @@ void Envelope<Value, Internal>::SetDecayTime (Internal seconds)
 template <typename Value, typename Internal>
 void Envelope<Value, Internal>::SetReleaseTime (Internal seconds)
 {
+    if (seconds == releaseTime)
+        return;
     releaseTime = seconds;
     if (!releaseFollowsDecay)
         recomputeRelease();
@@ -144,8 +152,12 @@ void Envelope<Value, Internal>::setRatio (Internal newRatio)
 template <typename Value, typename Internal>
 void Envelope<Value, Internal>::SetContinuousCurve (Internal curve)
 {
-    setRatio (curveToRatio (curve));
-    recomputeCoefficients();
+    const Internal newRatio = curveToRatio (curve);
+    if (newRatio != ratio)
+    {
+        setRatio (newRatio);
+        recomputeCoefficients();
+    }
     requestedCurve = curve;
 }
 
@@ -250,6 +262,13 @@ Value Envelope<Value, Internal>::GetNextValue()
             break;
     }
 
+    reportStageChange();
+    return static_cast<Value> (output);
+}
+
+template <typename Value, typename Internal>
+void Envelope<Value, Internal>::reportStageChange()
+{
     if (stage != reportedStage)
     {
         const eEnvStage left = reportedStage;
@@ -257,8 +276,83 @@ Value Envelope<Value, Internal>::GetNextValue()
             onStageChange (left);
         reportedStage = stage;
     }
+}
 
-    return static_cast<Value> (output);
+template <typename Value, typename Internal>
+void Envelope<Value, Internal>::GetNextValues (Value* out, int numSamples)
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        // Sample by sample while the sustain level glides, a stage change waits to be reported or the
+        // hold stage counts.
+        if (sustainSmoother.isSmoothing() || stage != reportedStage || stage == Hold)
+        {
+            out[i++] = GetNextValue();
+            continue;
+        }
+
+        // The sustain level holds, so the levels every sample would set are the same for the stretch.
+        const Internal smoothedSustain = sustainSmoother.getTargetValue();
+        levels[Sustain] = smoothedSustain < 0.5 ? smoothedSustain : smoothedSustain + sustainLift;
+        spans[Decay] = levels[Sustain] - 1;
+
+        if (stage == Sustain || stage == Idle)
+        {
+            output = stage == Sustain ? levels[Sustain] : Internal (0);
+            std::fill (out + i, out + numSamples, static_cast<Value> (output));
+            return;
+        }
+
+        i += runSegment (out + i, numSamples - i);
+    }
+}
+
+// The attack, decay or release recursion of advanceSegment until the stretch or the segment ends;
+// answers the number of samples written.
+template <typename Value, typename Internal>
+int Envelope<Value, Internal>::runSegment (Value* out, int numSamples)
+{
+    const Internal coefficient = coefficients[stage];
+    const Internal onePlusRatio = 1 + ratio;
+    const Internal span = spans[stage];
+    const Internal level = levels[stage];
+    const Internal spanMagnitude = std::abs (span);
+    Internal m = multiplier;
+    Internal last = output;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        m = coefficient * m;
+        const Internal covered = onePlusRatio - m * onePlusRatio;
+        const Internal value = covered * span + level;
+
+        if (std::abs (covered * span) >= spanMagnitude)
+        {
+            multiplier = m;
+            output = value;
+            enterNextStage();
+            reportStageChange();
+            out[i] = static_cast<Value> (output);
+            return i + 1;
+        }
+
+        out[i] = static_cast<Value> (value);
+        last = value;
+    }
+
+    multiplier = m;
+    output = last;
+    return numSamples;
+}
+
+template <typename Value, typename Internal>
+void Envelope<Value, Internal>::Skip (int numSamples)
+{
+    constexpr int stretch = 64;
+    Value ignored[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+        GetNextValues (ignored, std::min (stretch, numSamples - start));
 }
 
 template class Envelope<float, double>;

@@ -44,6 +44,11 @@ public:
     void SetOutput (Internal value) noexcept { output = value; }
 
     Value GetNextValue();
+    // numSamples calls of GetNextValue into out, with the same values and stage changes; while the
+    // sustain level holds still, a segment runs as one tight recursion.
+    void GetNextValues (Value* out, int numSamples);
+    // numSamples calls of GetNextValue whose values nobody takes.
+    void Skip (int numSamples);
 
     Internal GetOutput() const noexcept { return output; }
     eEnvStage GetStage() const noexcept { return stage; }
@@ -72,6 +77,8 @@ private:
     Internal coefficientFor (Internal seconds) const;
     void advanceSegment();
     void enterNextStage();
+    void reportStageChange();
+    int runSegment (Value* out, int numSamples);
 
     Internal sampleRate = 48000.0;
     Internal output = 0.0;

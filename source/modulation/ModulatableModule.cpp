@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 juce::String ModulatableModule::buildTargetKey (const juce::String& parameterId) const
 {
     // "voice_3" gives "3"; a name without "_" is used whole.
@@ -86,6 +90,31 @@ void ModulatedParameterReader::listSources() noexcept
     sourcesListed = true;
 }
 
+namespace
+{
+// sums[i] = amount · samples[i] + sums[i], each rounded as the target's own sum rounds.
+void accumulate (float amount, const float* __restrict samples, float* __restrict sums, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        sums[i] = modulation_detail::multiplyAdd (amount, samples[i], sums[i]);
+}
+
+// The first index in [from, count) whose value differs from value (NaN differs from everything).
+int endOfRun (const float* values, int from, int count, float value) noexcept
+{
+    int i = from;
+#if defined(__SSE2__)
+    const auto wanted = _mm_set1_ps (value);
+    for (; i + 4 <= count; i += 4)
+        if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (values + i), wanted)) != 0xf)
+            break;
+#endif
+    while (i < count && values[i] == value)
+        ++i;
+    return i;
+}
+} // namespace
+
 void ModulatedParameterReader::readBlock (float baseValue, int start, int count, float* out) noexcept
 {
     if (count <= 0)
@@ -107,19 +136,12 @@ void ModulatedParameterReader::readBlock (float baseValue, int start, int count,
 
     // The sums source by source over the stretch (each sample's sum in the target's order), then the
     // range conversion, which runs again only where the sum moved.
-    const auto offset = target->offset;
-    for (int i = 0; i < count; ++i)
-        out[i] = offset;
+    std::fill (out, out + count, target->offset);
 
     for (int k = 0; k < numListed; ++k)
-    {
-        const auto amount = listed[(size_t) k].amount;
-        const auto* samples = listed[(size_t) k].samples + start;
-        for (int i = 0; i < count; ++i)
-            out[i] = modulation_detail::multiplyAdd (amount, samples[i], out[i]);
-    }
+        accumulate (listed[(size_t) k].amount, listed[(size_t) k].samples + start, out, count);
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
         const auto sum = out[i];
         if (sum != lastSum || baseValue != lastBase)
@@ -128,6 +150,10 @@ void ModulatedParameterReader::readBlock (float baseValue, int start, int count,
             lastBase = baseValue;
             lastValue = target->applyModulationSum (baseValue, sum);
         }
-        out[i] = lastValue;
+
+        // The sources hold their values in runs, and a run of equal sums takes one value.
+        const int runEnd = endOfRun (out, i + 1, count, lastSum);
+        std::fill (out + i, out + runEnd, lastValue);
+        i = runEnd;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -199,5 +200,41 @@ TEST (LissajouOscTest, SkippedBlocksFeedTheDisplayAsSteppedSamples)
         const auto last = skippedFrames.getWriteIndex() - 1;
         EXPECT_EQ (skippedFrames.getValueAt (last).x, steppedFrames.getValueAt (last).x) << lfo;
         EXPECT_EQ (skippedFrames.getValueAt (last).y, steppedFrames.getValueAt (last).y) << lfo;
+    }
+}
+
+// Blocks of pairs are the pairs single steps give, also while a host change ramps and when a
+// change arrives between blocks.
+TEST (LissajouOscTest, BlocksGiveWhatSingleStepsGive)
+{
+    for (const bool lfo : { true, false })
+    {
+        LissajouOsc stepped, blocked;
+        for (auto* osc : { &stepped, &blocked })
+        {
+            configure (*osc, lfo, 300.0f, 1.5f, 0.0f);
+            osc->parameterChanged (LISSAJOU_PHASE, 0.25f);
+            osc->prepareRamps (144);
+        }
+
+        std::array<float, 100> xs {}, ys {};
+        for (int block = 0; block < 8; ++block)
+        {
+            if (block == 4)
+                for (auto* osc : { &stepped, &blocked })
+                    osc->parameterChanged (LISSAJOU_FREQ, 410.0f);
+
+            blocked.startBlock();
+            blocked.oscillateBlock ((int) xs.size(), xs.data(), ys.data());
+            blocked.endBlock();
+            stepped.startBlock();
+            for (size_t i = 0; i < xs.size(); ++i)
+            {
+                stepped.oscillate();
+                ASSERT_EQ (xs[i], stepped.getX()) << lfo << " block " << block << " sample " << i;
+                ASSERT_EQ (ys[i], stepped.getY()) << lfo << " block " << block << " sample " << i;
+            }
+            stepped.endBlock();
+        }
     }
 }

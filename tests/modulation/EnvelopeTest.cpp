@@ -338,3 +338,62 @@ TEST (Envelope, DegenerateTimesStayFinite)
             EXPECT_EQ (envelope.GetStage(), Env::Idle) << "curve " << curve << " time " << time;
         }
 }
+
+// The block form gives every value and stage report that the same number of single steps gives:
+// through attack, decay, sustain and release, with the sustain level gliding, a hold stage, and a
+// callback that changes the envelope in the middle of a block.
+TEST (Envelope, BlocksGiveWhatSingleStepsGive)
+{
+    struct Case
+    {
+        const char* name;
+        double hold;
+        bool retriggerOnDecay;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "plain", 0.0, false, 64 },
+        { "odd blocks", 0.0, false, 37 },
+        { "hold", 0.002, false, 64 },
+        { "callback retriggers", 0.0, true, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto single = makeEnvelope (48000.0, 0.004, 0.01, 0.3, 0.008, 0.5);
+        auto blocks = makeEnvelope (48000.0, 0.004, 0.01, 0.3, 0.008, 0.5);
+        std::vector<Env::eEnvStage> singleLeft, blockLeft;
+        for (auto* envelope : { &single, &blocks })
+        {
+            envelope->SetHoldTime (c.hold);
+            auto& left = envelope == &single ? singleLeft : blockLeft;
+            envelope->onStageChange = [&left, envelope, &c] (Env::eEnvStage stage)
+            {
+                left.push_back (stage);
+                if (c.retriggerOnDecay && stage == Env::Attack && left.size() < 3)
+                    envelope->NoteOn();
+            };
+            envelope->NoteOn();
+        }
+
+        std::vector<float> values ((size_t) c.blockSize);
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block == 10)
+                for (auto* envelope : { &single, &blocks })
+                    envelope->SetSustain (0.6); // glides over the next blocks
+            if (block == 25)
+                for (auto* envelope : { &single, &blocks })
+                    envelope->NoteOff();
+
+            blocks.GetNextValues (values.data(), c.blockSize);
+            for (int i = 0; i < c.blockSize; ++i)
+                ASSERT_EQ (values[(size_t) i], single.GetNextValue())
+                    << c.name << " block " << block << " sample " << i;
+            ASSERT_EQ (blocks.GetOutput(), single.GetOutput()) << c.name;
+            ASSERT_EQ (blocks.GetStage(), single.GetStage()) << c.name;
+        }
+        EXPECT_EQ (blockLeft, singleLeft) << c.name;
+        EXPECT_EQ (blocks.GetStage(), Env::Idle) << c.name;
+    }
+}

@@ -4,7 +4,11 @@
 #include "vekhost/PluginHost.h"
 #include "vekhost/X11Display.h"
 
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +20,9 @@ int usage()
                  "                 [--tail seconds] [--state chunk-file]\n"
                  "  vekhost save-state <bundle.vst3> <chunk-file> [--restore chunk-file]\n"
                  "  vekhost snapshot <bundle.vst3> <out.png> [--state chunk-file]\n"
+                 "  vekhost idle <bundle.vst3> [--seconds N]\n"
+                 "      keeps the plug-in loaded and prepared, without editor or audio, and reports the\n"
+                 "      processor time each of the process's threads took meanwhile\n"
                  "      opens the editor in a window and writes a picture of it; needs a display wider\n"
                  "      than the editor, e.g. xvfb-run -s \"-screen 0 1920x1200x24\"\n";
     return 2;
@@ -45,6 +52,64 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence)
 juce::File argumentFile (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+// Processor time (user + system, in clock ticks) and name of every thread of this process.
+std::map<int, std::pair<juce::String, long>> threadTimes()
+{
+    std::map<int, std::pair<juce::String, long>> times;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream stat (task.getChildFile ("stat").getFullPathName().toStdString());
+        std::string line;
+        std::getline (stat, line);
+        const auto close = line.rfind (')');
+        if (close == std::string::npos)
+            continue;
+
+        std::istringstream fields (line.substr (close + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+        {
+            if (i == 14)
+                user = std::stol (field);
+            if (i == 15)
+                system = std::stol (field);
+        }
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        times[task.getFileName().getIntValue()] = { name, user + system };
+    }
+    return times;
+}
+
+// A player's project left open with the plug-in idle: nothing plays and no editor is shown, while
+// the host's own thread keeps its message loop running.
+int reportIdleThreads (juce::AudioPluginInstance& instance, double rate, int block, double seconds)
+{
+    instance.prepareToPlay (rate, block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    const auto before = threadTimes();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto after = threadTimes();
+
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+    double total = 0.0;
+    for (const auto& [id, entry] : after)
+    {
+        const auto earlier = before.find (id);
+        const auto ticks = entry.second - (earlier != before.end() ? earlier->second.second : 0);
+        const auto percent = 100.0 * (double) ticks / ticksPerSecond / elapsedSeconds;
+        total += percent;
+        std::cout << id << " " << entry.first << ": " << juce::String (percent, 2) << " % of a core\n";
+    }
+    std::cout << "all threads: " << juce::String (total, 2) << " % of a core over " << juce::String (elapsedSeconds, 1)
+              << " s\n";
+    instance.releaseResources();
+    return 0;
 }
 
 int run (const juce::StringArray& args)
@@ -126,6 +191,9 @@ int run (const juce::StringArray& args)
         std::cout << "saved state to " << out.getFullPathName() << "\n";
         return 0;
     }
+
+    if (command == "idle")
+        return reportIdleThreads (*plugin.instance, rate, block, option (args, "--seconds", "10").getDoubleValue());
 
     if (command == "snapshot" && args.size() >= 3)
     {
