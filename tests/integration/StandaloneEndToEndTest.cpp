@@ -173,6 +173,7 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
@@ -209,6 +210,7 @@ TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandom
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
@@ -247,6 +249,7 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());

@@ -341,8 +341,10 @@ TEST (PluginEditorActions, ASettingsSaveRescansThePresetsAndForgetsTheExplorerFi
     explorer.presetFilter.banks.insert ("Factory");
     explorer.presetFilter.genres.insert ("Bass");
 
+    // What the page calls after a successful save (a real save may also change the theme, which
+    // rebuilds the whole content).
     c.showSettings();
-    c.settingsMenu->saveButton.triggerClick();
+    c.settingsMenu->onSettingsSaved();
     EXPECT_TRUE (vistest::pumpUntil ([&] { return !explorer.presetFilter.isActive(); }));
     EXPECT_EQ (presetManager.presetsData.getNumChildElements(), rows) << "scanned from empty lists, not appended";
     EXPECT_TRUE (presetManager.programListDirty.load());
