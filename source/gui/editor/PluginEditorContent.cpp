@@ -1,5 +1,6 @@
 #include "gui/editor/PluginEditorContent.h"
 
+#include "gui/controls/CustomPopupMenu.h"
 #include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
@@ -105,12 +106,40 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
     // Presses on the bar's own surface (not its buttons) reach the content.
     menu.addMouseListener (this, false);
 
+    menu.onSettingsClicked = [this] { showSettings(); };
+    menu.onMPEToggled = [this] (bool on) { handleMPEToggled (on); };
+    menu.onModOverlayModeChanged = [this] (int mode) { setModOverlayMode (mode); };
+    menu.mpeEnabled = services.config.mpeMode.load();
+    menu.updateMPEButtonAppearance();
+    menu.modOverlayMode = 0;
+    menu.updateModOverlayButtonAppearance();
+
+    if (services.config.mpeMode.load() && !services.config.dontShowMpePopup.load())
+        juce::Timer::callAfterDelay (mpeNoticeDelayMs,
+                                     [safeThis = juce::Component::SafePointer<PluginEditorContent> (this)]
+                                     {
+                                         if (safeThis != nullptr && !safeThis->mpeNoticeShown)
+                                         {
+                                             safeThis->showMPEInfoPopup();
+                                             safeThis->mpeNoticeShown = true;
+                                         }
+                                     });
+
     settingsMenu = std::make_unique<SettingsMenu> (services.config);
+    settingsMenu->onClose = [this] { setCoveredViewsModalOpen (false); };
+    settingsMenu->onSettingsSaved = [this] { settingsSaved(); };
 
     currentOscType = currentChoiceIndex (OSC_TYPE);
     currentFilterType = currentChoiceIndex (FILTER_TYPE);
+    wantedOscType = currentOscType;
+    wantedFilterType = currentFilterType;
 
     addChildrenInStackingOrder();
+
+    context.getParameters().addParameterListener (OSC_TYPE, this);
+    context.getParameters().addParameterListener (FILTER_TYPE, this);
+
+    connectPresetBar();
 
     guiModules = { &vekGUI,           &vpsUI,     &lissajouModUI,    &vcaGUI,
                    &outGUI,           &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI,
@@ -118,7 +147,43 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
     connectionOverlay->registerHighlightListeners();
 }
 
-PluginEditorContent::~PluginEditorContent() { setLookAndFeel (nullptr); }
+PluginEditorContent::~PluginEditorContent()
+{
+    context.getParameters().removeParameterListener (OSC_TYPE, this);
+    context.getParameters().removeParameterListener (FILTER_TYPE, this);
+    cancelPendingUpdate();
+    disconnectPresetBar();
+    setLookAndFeel (nullptr);
+}
+
+void PluginEditorContent::connectPresetBar()
+{
+    // The preset bar outlives the panels (it is built first and destroyed last): it reaches the views
+    // it stills while its explorer is open through safe pointers, and the chaos graph's pointer is
+    // cleared before the panels go.
+    auto& presetBar = menu.presetManagerUI;
+    presetBar.setPim2ModalOpen =
+        [pim2 = juce::Component::SafePointer<PIM2GUI> (&modulationSourceRow.pim2GUI)] (bool open)
+    {
+        if (pim2 != nullptr)
+            pim2->setModalOpen (open);
+    };
+    presetBar.setLissajouModalOpen =
+        [lissajous = juce::Component::SafePointer<LissajouModUI> (&lissajouModUI)] (bool open)
+    {
+        if (lissajous != nullptr)
+            lissajous->setModalOpen (open);
+    };
+    presetBar.chaosGraph = &vekGUI.chaosGraph;
+}
+
+void PluginEditorContent::disconnectPresetBar()
+{
+    auto& presetBar = menu.presetManagerUI;
+    presetBar.setPim2ModalOpen = nullptr;
+    presetBar.setLissajouModalOpen = nullptr;
+    presetBar.chaosGraph = nullptr;
+}
 
 int PluginEditorContent::currentChoiceIndex (const juce::String& parameterId) const
 {
@@ -187,6 +252,8 @@ void PluginEditorContent::showSettings()
     if (settingsMenu == nullptr)
         return;
 
+    setCoveredViewsModalOpen (true);
+
     if (settingsMenu->getParentComponent() != this)
         addAndMakeVisible (*settingsMenu);
 
@@ -243,6 +310,7 @@ void PluginEditorContent::resized()
     spacerPanel.setBounds (x - square + lissajousWidth, bar, square - lissajousWidth, row);
     noiseOscUI.setBounds (voices, bar, oscillatorWidth, row);
 
+    menu.presetBarCentreX = static_cast<float> (width / 2);
     menu.setBounds (0, 0, width, bar);
 
     const auto selectorHeight = juce::jmin (rest, 80);
@@ -256,4 +324,288 @@ void PluginEditorContent::resized()
         connectionOverlay->setBounds (getLocalBounds());
         connectionOverlay->repaint();
     }
+}
+
+// ---- Type switching ------------------------------------------------------------------------------------------------
+
+void PluginEditorContent::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // The host may automate the types from its audio thread: only the wanted type is stored here, and
+    // the panels (which are added and removed) follow on the message thread.
+    if (parameterID == OSC_TYPE)
+    {
+        const auto type = static_cast<int> (newValue);
+        wantedOscType.store (type <= 2 ? type : 1);
+    }
+    else if (parameterID == FILTER_TYPE)
+    {
+        wantedFilterType.store (newValue > 0.0f ? static_cast<int> (static_cast<unsigned int> (newValue)) : 0);
+    }
+    else
+    {
+        return;
+    }
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+    {
+        cancelPendingUpdate();
+        applyPendingTypes();
+    }
+    else
+    {
+        // The update's message is the content's own: posting it allocates nothing, and a content that
+        // is destroyed first takes the pending update with it.
+        triggerAsyncUpdate();
+    }
+}
+
+void PluginEditorContent::handleAsyncUpdate() { applyPendingTypes(); }
+
+void PluginEditorContent::applyPendingTypes()
+{
+    SwitchOscType (wantedOscType.load());
+    SwitchFilterType (wantedFilterType.load());
+}
+
+void PluginEditorContent::bringOverlayToFront()
+{
+    if (connectionOverlay != nullptr)
+        connectionOverlay->toFront (false);
+}
+
+void PluginEditorContent::SwitchOscType (int type)
+{
+    if (type == currentOscType)
+        return;
+
+    for (auto* panel : oscillatorPanelsOf (currentOscType))
+        removeChildComponent (panel);
+
+    currentOscType = type;
+
+    // Every panel already has its bounds from the last layout, shown or not.
+    for (auto* panel : oscillatorPanelsOf (currentOscType))
+        addAndMakeVisible (panel);
+
+    bringOverlayToFront();
+    refreshOverlayForNewControls();
+}
+
+void PluginEditorContent::refreshOverlayForNewControls()
+{
+    if (connectionOverlay == nullptr)
+        return;
+
+    connectionOverlay->layoutChanged();
+    connectionOverlay->registerHighlightListeners();
+}
+
+void PluginEditorContent::SwitchFilterType (int type)
+{
+    if (type == currentFilterType)
+        return;
+
+    if (auto* filter = filterPanelOf (currentFilterType))
+        removeChildComponent (filter);
+
+    currentFilterType = type;
+
+    if (auto* filter = filterPanelOf (currentFilterType))
+        addAndMakeVisible (filter);
+
+    bringOverlayToFront();
+    resized();
+    refreshOverlayForNewControls();
+}
+
+// ---- Global menu ---------------------------------------------------------------------------------------------------
+
+void PluginEditorContent::mouseDown (const juce::MouseEvent& event)
+{
+    // The content hears presses on its own surface and on the menu bar's (not on the bar's buttons or
+    // preset bar, which are the bar's children).
+    if (!event.mods.isPopupMenu())
+        return;
+
+    const auto position = event.getEventRelativeTo (this).position;
+    const auto x = static_cast<int> (position.x);
+    const auto y = static_cast<int> (position.y);
+    if (x < 0 || y < 0 || x >= menu.getWidth() || y >= menu.getHeight())
+        return;
+
+    showPopupMenuCustom (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().toInt());
+}
+
+void PluginEditorContent::showPopupMenuCustom (juce::Point<int> screenPosition)
+{
+    const auto fullyLocked = IsFullyLocked();
+
+    auto popup = std::make_unique<CustomPopupMenu>();
+    popup->setLookAndFeel (&getLookAndFeel());
+    popup->addItem (randomizeAllItem, "Randomize All", !fullyLocked);
+    popup->addItem (lockAllItem, "Lock All", !fullyLocked);
+    popup->addItem (unlockAllItem, "Unlock All", isAnyModuleLocked());
+    popup->addSeparator();
+    popup->addItem (settingsItem, "Settings");
+
+    // A theme change can rebuild the editor while the menu is open: the result then goes nowhere.
+    popup.release()->showMenuAsync (this,
+                                    screenPosition,
+                                    [safeThis = juce::Component::SafePointer<PluginEditorContent> (this)] (int result)
+                                    {
+                                        if (safeThis != nullptr)
+                                            safeThis->handleGlobalMenuResult (result);
+                                    });
+}
+
+void PluginEditorContent::handleGlobalMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case randomizeAllItem:
+            randomizeAll();
+            break;
+        case lockAllItem:
+            SetLock (true);
+            break;
+        case unlockAllItem:
+            SetLock (false);
+            break;
+        case settingsItem:
+            showSettings();
+            break;
+        default:
+            break;
+    }
+}
+
+std::vector<IGUIModule*> PluginEditorContent::globalModules() const
+{
+    auto modules = guiModules;
+    modules.insert (modules.end(), modulationSourceRow.modules.begin(), modulationSourceRow.modules.end());
+    return modules;
+}
+
+bool PluginEditorContent::IsFullyLocked() const
+{
+    for (const auto* module : globalModules())
+        if (!module->areAllParametersLocked())
+            return false;
+    return true;
+}
+
+bool PluginEditorContent::isAnyModuleLocked() const
+{
+    for (const auto* module : globalModules())
+        if (module->areAnyParametersLocked())
+            return true;
+    return false;
+}
+
+void PluginEditorContent::SetLock (bool locked)
+{
+    for (auto* module : globalModules())
+        module->setAllParametersLocked (locked);
+}
+
+void PluginEditorContent::randomizeAll()
+{
+    for (auto* module : globalModules())
+        module->randomizeAllParameters();
+}
+
+// ---- Settings page and presets -------------------------------------------------------------------------------------
+
+void PluginEditorContent::setCoveredViewsModalOpen (bool open)
+{
+    // All three are stilled whichever oscillator panel is shown.
+    modulationSourceRow.pim2GUI.setModalOpen (open);
+    lissajouModUI.setModalOpen (open);
+    vekGUI.chaosGraph.setModalOpen (open);
+}
+
+void PluginEditorContent::settingsSaved()
+{
+    // Bank visibility may have changed: scan the library again from empty lists.
+    auto& presetManager = context.getPresetManager();
+    presetManager.presetsData.deleteAllChildElements();
+    presetManager.columnHeaders.deleteAllChildElements();
+    presetManager.createPresetList();
+    presetManager.programListDirty = true;
+
+    // The explorer forgets its filters and rows, its filter panel its chips.
+    menu.presetManagerUI.presetsExplorer.reloadPresetList();
+}
+
+// ---- Connection overlay ------------------------------------------------------------------------------------------
+
+void PluginEditorContent::setModOverlayMode (int mode)
+{
+    if (connectionOverlay == nullptr)
+        return;
+
+    switch (mode)
+    {
+        case 0:
+            connectionOverlay->switchOff();
+            break;
+        case 1:
+            connectionOverlay->switchOn (ModulationConnectionOverlay::SelectedSource);
+            break;
+        case 2:
+            connectionOverlay->switchOn (ModulationConnectionOverlay::AllSources);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- MPE ---------------------------------------------------------------------------------------------------------
+
+void PluginEditorContent::handleMPEToggled (bool on)
+{
+    // Always asked: the audio side carries the requests out in order at its next block, stopping every
+    // voice only when the mode really changes. (Comparing here with the mode in force would drop an
+    // "off" that follows an "on" still waiting for its block.)
+    context.getCommands().requestTrueMpeMode (on);
+
+    auto& config = context.getServices().config;
+    config.mpeMode = on;
+    config.SaveCurrentConfig();
+
+    if (on && !mpeNoticeShown && !config.dontShowMpePopup.load())
+    {
+        showMPEInfoPopup();
+        mpeNoticeShown = true;
+    }
+}
+
+void PluginEditorContent::showMPEInfoPopup()
+{
+    auto alert = std::make_unique<juce::AlertWindow> (
+        mpeNoticeTitle, mpeNoticeMessage, juce::MessageBoxIconType::InfoIcon, nullptr);
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Don't show again", 2);
+
+    // Top-right corner just below the MPE button's bottom-right corner.
+    const auto anchor = menu.localPointToGlobal (menu.mpeButton.getBounds().getBottomRight());
+    alert->setVisible (true);
+    alert->setTopLeftPosition (anchor.x - alert->getWidth(), anchor.y + 5);
+
+    // The notice is a window of its own and may outlive the editor; it reaches only the process-wide
+    // settings, and only if they still exist.
+    alert.release()->enterModalState (true,
+                                      juce::ModalCallbackFunction::create (
+                                          [] (int result)
+                                          {
+                                              if (result != 2)
+                                                  return;
+                                              if (auto* services = VEKSingleton::getInstanceWithoutCreating())
+                                              {
+                                                  services->config.dontShowMpePopup = true;
+                                                  services->config.SaveCurrentConfig();
+                                              }
+                                          }),
+                                      true);
 }

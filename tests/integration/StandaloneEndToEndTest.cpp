@@ -1,0 +1,291 @@
+// Drives the built standalone application as a user would: real pointer moves, clicks and keys through
+// the X server (xdotool), observed from outside through the screen and the settings file.
+#include "integration/DesktopDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace desktopdriver;
+
+constexpr int editorWidth = 1670;
+constexpr int editorHeight = 537;
+
+// The standalone application in a window of its own, with the editor in it.
+class StandaloneApp
+{
+public:
+    StandaloneApp()
+    {
+        if (!process.start (juce::StringArray { VEK_STANDALONE_EXECUTABLE }, 0))
+            return;
+
+        pollUntil ([this] { return findWindow(); });
+    }
+
+    ~StandaloneApp() { process.kill(); }
+
+    bool isRunning() const { return window.isNotEmpty(); }
+
+    // Waits until the editor's top bar has been drawn and stays still: the program has started.
+    void waitUntilSettled() const { settledGrab (area (0, 0, 1500, 35)); }
+
+    // A point of the editor in screen coordinates.
+    juce::Point<int> at (int x, int y) const { return editorOrigin + juce::Point<int> (x, y); }
+    juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y).x, at (x, y).y, w, h }; }
+
+    void click (juce::Point<int> p, int button = 1) const
+    {
+        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y) + " click "
+                 + juce::String (button));
+    }
+
+    void moveTo (juce::Point<int> p) const
+    {
+        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+    }
+
+    // Waits until the region has stayed the same for a while (what was clicked has been handled and
+    // repainted).
+    std::vector<juce::uint32> settledGrab (juce::Rectangle<int> region) const
+    {
+        auto previous = screen.grab (region);
+        int unchanged = 0;
+        pollUntil (
+            [&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                const auto current = screen.grab (region);
+                unchanged = current == previous ? unchanged + 1 : 0;
+                previous = current;
+                return unchanged >= 6;
+            });
+        return previous;
+    }
+
+    // Right-clicks a point and waits for the pop-up menu that opens at the pointer.
+    void openMenuAt (juce::Point<int> p) const
+    {
+        const auto probe = menuProbe (p);
+        menuBackground = screen.grab (probe);
+        click (p, 3);
+        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) > 200; });
+        settledGrab (probe);
+        screen.dump ("e2e-menu-" + juce::String (++menusOpened));
+    }
+
+    // Clicks a row of the menu opened at a point and waits until the menu has left the screen (a
+    // press on the spot where it was would otherwise still reach it).
+    void chooseRow (juce::Point<int> menuOrigin, int rowCentreY) const
+    {
+        click ({ menuOrigin.x + 40, menuOrigin.y + rowCentreY });
+        waitForMenuToClose (menuOrigin);
+        // The menu acts on the press and its window goes before the release arrives, so the program
+        // still counts the button as held and would take the next press for part of that click: a
+        // plain click on the bar's surface ends it.
+        click ({ menuOrigin.x - 30, menuOrigin.y });
+    }
+
+    // Closes the menu opened at a point with a click beside it, on the bar.
+    void dismissMenuAt (juce::Point<int> menuOrigin) const
+    {
+        click ({ menuOrigin.x - 30, menuOrigin.y });
+        waitForMenuToClose (menuOrigin);
+    }
+
+    void waitForMenuToClose (juce::Point<int> menuOrigin) const
+    {
+        const auto probe = menuProbe (menuOrigin);
+        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) < 20; });
+    }
+
+    const ScreenReader screen;
+
+private:
+    bool findWindow()
+    {
+        const auto ids = juce::StringArray::fromLines (xdotool ("search --onlyvisible --name ^VEK$").trim());
+        if (ids.isEmpty() || ids[0].isEmpty())
+            return false;
+
+        const auto geometry = xdotool ("getwindowgeometry --shell " + ids[0]);
+        const auto value = [&geometry] (const char* key)
+        {
+            for (const auto& line : juce::StringArray::fromLines (geometry))
+                if (line.startsWith (juce::String (key) + "="))
+                    return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            return -1;
+        };
+        const auto width = value ("WIDTH"), height = value ("HEIGHT");
+        if (width < editorWidth || height < editorHeight)
+            return false;
+
+        // The editor fills the window below its title bar; the frame, if any, is as wide on every side.
+        const auto border = (width - editorWidth) / 2;
+        editorOrigin = { value ("X") + border, value ("Y") + height - border - editorHeight };
+        window = ids[0];
+        return true;
+    }
+
+    juce::ChildProcess process;
+    static juce::Rectangle<int> menuProbe (juce::Point<int> p) { return { p.x + 4, p.y + 4, 100, 60 }; }
+
+    mutable int menusOpened = 0;
+    mutable std::vector<juce::uint32> menuBackground;
+    juce::String window;
+    juce::Point<int> editorOrigin;
+};
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("dorvane/VEK/conf.etti");
+}
+
+juce::String savedSetting (const juce::String& key)
+{
+    const auto xml = juce::XmlDocument::parse (settingsFile());
+    const auto* element = xml != nullptr ? xml->getChildByName (key) : nullptr;
+    return element != nullptr ? element->getStringAttribute ("value") : juce::String();
+}
+
+bool noticeIsOpen()
+{
+    return xdotool (juce::StringArray { "search", "--onlyvisible", "--name", "MPE Mode Enabled" }).trim().isNotEmpty();
+}
+
+// Where things are in the editor (1670 x 537): an empty spot of the top bar between the version text
+// and the preset bar, the MPE button, the amplifier panel, the VPS panel's title and the logo strip.
+const juce::Point<int> emptyBarSpot { 560, 17 };
+const juce::Point<int> mpeButton { 1585, 17 };
+const juce::Point<int> vpsTitle { 70, 64 };
+
+// Rows of the pop-up menus, from the menu's top: 4 pixels of margin, 22 per row, 8 per separator.
+int rowCentre (int row, int separatorsAbove = 0) { return 4 + 22 * row + 8 * separatorsAbove + 11; }
+
+bool canRun()
+{
+    return juce::File (VEK_STANDALONE_EXECUTABLE).existsAsFile() && juce::File ("/usr/bin/xdotool").existsAsFile()
+           && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+} // namespace
+
+TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
+
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    ASSERT_TRUE (pollUntil ([] { return settingsFile().existsAsFile(); }));
+    EXPECT_EQ (savedSetting ("MPE_Mode"), "0");
+
+    app.screen.dump ("e2e-started");
+    app.click (app.at (mpeButton.x, mpeButton.y));
+    EXPECT_TRUE (pollUntil (noticeIsOpen)) << "the notice opens";
+    app.screen.dump ("e2e-notice");
+    EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
+
+    // "OK" answers the Return key.
+    xdotool ("key Return");
+    EXPECT_TRUE (pollUntil ([] { return !noticeIsOpen(); }));
+
+    app.click (app.at (mpeButton.x, mpeButton.y));
+    EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
+    app.click (app.at (mpeButton.x, mpeButton.y));
+    EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; }));
+
+    // The editor has handled the clicks once it answers a later one: its menu opens.
+    app.openMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
+    app.dismissMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
+    EXPECT_FALSE (noticeIsOpen()) << "shown once per editor";
+
+    // Off again, so that a later program started with these settings shows no notice.
+    app.click (app.at (mpeButton.x, mpeButton.y));
+    EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
+}
+
+TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandomizeAll)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
+
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    // The amplifier panel: knobs and nothing animated.
+    const auto amplifier = app.area (1385, 40, 170, 410);
+    const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
+
+    // Lock All.
+    app.openMenuAt (bar);
+    app.chooseRow (bar, rowCentre (1));
+    const auto locked = app.settledGrab (amplifier);
+    app.screen.dump ("e2e-locked");
+
+    // With everything locked, Randomize All is disabled: clicking it changes nothing and leaves the
+    // menu open.
+    app.openMenuAt (bar);
+    app.click ({ bar.x + 40, bar.y + rowCentre (0) });
+    app.dismissMenuAt (bar);
+    EXPECT_EQ (differingPixels (app.settledGrab (amplifier), locked), 0) << "locked values kept";
+
+    // Unlock All, then Randomize All moves the knobs.
+    app.openMenuAt (bar);
+    app.chooseRow (bar, rowCentre (2));
+    const auto unlocked = app.settledGrab (amplifier);
+    app.screen.dump ("e2e-unlocked");
+    app.openMenuAt (bar);
+    app.screen.dump ("e2e-menu-open");
+    app.chooseRow (bar, rowCentre (0));
+    EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (amplifier), unlocked) > 100; }))
+        << "the unlocked knobs were randomised";
+    app.screen.dump ("e2e-randomised");
+}
+
+TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    const DesktopInputLock desktopInput;
+
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    // The factory sound starts on the VPS oscillator, so the logo strip is shown.
+    const auto strip = app.area (922, 40, 154, 410);
+    const auto before = app.settledGrab (strip);
+
+    // The panel's menu: three module rows, a separator, then the type submenu.
+    const auto origin = app.at (vpsTitle.x, vpsTitle.y);
+    app.openMenuAt (origin);
+    const auto typeRowY = origin.y + rowCentre (3, 1);
+    const auto beforeSubmenu = app.screen.grab ({ origin.x, typeRowY + 15, 500, 40 });
+    app.click ({ origin.x + 30, typeRowY });
+
+    // The submenu opens beside the row: its left edge is where the screen below
+    // the parent menu first changed.
+    int submenuLeft = -1;
+    pollUntil (
+        [&]
+        {
+            const auto now = app.screen.grab ({ origin.x, typeRowY + 15, 500, 40 });
+            for (int x = 0; x < 500 && submenuLeft < 0; ++x)
+                for (int y = 0; y < 40; ++y)
+                    if (now[(size_t) (y * 500 + x)] != beforeSubmenu[(size_t) (y * 500 + x)])
+                    {
+                        submenuLeft = origin.x + x;
+                        break;
+                    }
+            return submenuLeft >= 0;
+        });
+    ASSERT_GE (submenuLeft, 0) << "the type submenu opened";
+
+    // Along the row into the submenu, then its first entry, the main oscillator.
+    app.moveTo ({ submenuLeft + 20, typeRowY });
+    app.click ({ submenuLeft + 30, typeRowY });
+    EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (strip), before) > 1000; }))
+        << "the main oscillator's panel covers the logo strip";
+}
