@@ -23,7 +23,8 @@ juce::StringArray shownTargets (PluginEditorContent& content)
     for (auto* module : modules)
         for (auto* control : module->getAllParameterControls())
             if (auto* visualizable = dynamic_cast<IModulationVisualizable*> (control))
-                if (auto* slots = visualizable->getComponentForSlots(); slots != nullptr && slots->isShowing())
+                if (auto* slots = visualizable->getComponentForSlots();
+                    slots != nullptr && slots->isShowing() && control->getParameterID().isNotEmpty())
                     targets.addIfNotAlreadyThere (control->getParameterID());
     return targets;
 }
@@ -39,12 +40,14 @@ void connectSources (VEKAudioProcessor& processor, PluginEditorContent& content)
     for (const auto& [id, info] : system.getSourceInfos())
         system.clearAllConnectionsFromSource (id); // the default sound's own
     int made = 0;
-    for (int t = 0; t < targets.size() && made < connectionCount && !sources.empty(); ++t)
+    for (int t = 0; t < 2 * targets.size() && made < connectionCount && !sources.empty(); ++t)
     {
-        // One source per target, taken in turn: every line ends on its own control.
+        // One source per target, taken in turn; when there are fewer shown controls than connections, the
+        // first controls get a second line from another source.
         const auto& source = sources[static_cast<size_t> (t) % sources.size()];
-        system.setConnectionAmountAllVoicesInternal (targets[t], source, 0.5f);
-        if (!juce::approximatelyEqual (system.getConnectionAmount (targets[t], source, 0), 0.0f))
+        const auto& target = targets[t % targets.size()];
+        system.setConnectionAmountAllVoicesInternal (target, source, 0.5f);
+        if (!juce::approximatelyEqual (system.getConnectionAmount (target, source, 0), 0.0f))
             ++made;
     }
 }

@@ -243,21 +243,21 @@ float ConnectionRouter::costOf (const CellCosts& cellCosts, juce::Point<int> cel
 ConnectionRouter::SearchSpace::SearchSpace (const CellCosts& cellCosts)
     : sparseCosts (cellCosts)
 {
+    int columns = 0, rows = 0;
     for (const auto& [cell, cost] : cellCosts)
     {
         columns = juce::jmax (columns, cell.first + 1);
         rows = juce::jmax (rows, cell.second + 1);
     }
 
-    costs.assign (static_cast<size_t> (columns) * static_cast<size_t> (rows), freeCellCost);
-    for (const auto& [cell, cost] : cellCosts)
-        if (cell.first >= 0 && cell.second >= 0)
-            costs[static_cast<size_t> (cell.second) * static_cast<size_t> (columns)
-                  + static_cast<size_t> (cell.first)] = cost;
-
     windowWidth = columns + 2 * margin;
     windowHeight = rows + 2 * margin;
     const auto windowSize = static_cast<size_t> (windowWidth) * static_cast<size_t> (windowHeight);
+
+    costs.assign (windowSize, freeCellCost);
+    for (const auto& [cell, cost] : cellCosts)
+        if (const auto index = windowIndex ({ cell.first, cell.second }); index >= 0)
+            costs[static_cast<size_t> (index)] = cost;
     nodes.resize (windowSize);
     seenIn.assign (windowSize, 0);
     closedIn.assign (windowSize, 0);
@@ -328,15 +328,17 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
         for (const auto& step : neighbours)
         {
             const juce::Point<int> next { current.x + step.dx, current.y + step.dy };
-            const auto cost = space.costOf (next);
-            if (cost >= noGoCost || space.isClosed (next))
+            const auto index = space.windowIndex (next);
+            const auto inWindow = index >= 0;
+            const auto cost = inWindow ? space.costAt (index) : space.costOf (next);
+            if (cost >= noGoCost || (inWindow ? space.isClosedAt (index) : space.isClosed (next)))
                 continue;
 
             auto tentative = currentNode.costFromStart + step.length * cost;
             if (currentNode.hasParent)
                 tentative += turnPenalty (currentNode.parent, current, next);
 
-            auto& node = space.node (next, isNew);
+            auto& node = inWindow ? space.nodeAt (index, isNew) : space.node (next, isNew);
             if (isNew)
             {
                 node.cell = next;

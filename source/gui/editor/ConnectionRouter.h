@@ -127,9 +127,33 @@ public:
 
         float costOf (juce::Point<int> cell) const noexcept
         {
-            if (cell.x >= 0 && cell.y >= 0 && cell.x < columns && cell.y < rows)
-                return costs[static_cast<size_t> (cell.y * columns + cell.x)];
-            return ConnectionRouter::costOf (sparseCosts, cell);
+            const auto index = windowIndex (cell);
+            return index < 0 ? ConnectionRouter::costOf (sparseCosts, cell) : costs[static_cast<size_t> (index)];
+        }
+
+        // The window slot of a cell, or -1 for a cell kept in the maps: found once per neighbour and passed
+        // to the lookups below, which is what keeps the inner loop of a search cheap.
+        int windowIndex (juce::Point<int> cell) const noexcept
+        {
+            const auto x = cell.x + margin, y = cell.y + margin;
+            if (x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
+                return -1;
+            return y * windowWidth + x;
+        }
+
+        float costAt (int index) const noexcept { return costs[static_cast<size_t> (index)]; }
+        bool isClosedAt (int index) const noexcept { return closedIn[static_cast<size_t> (index)] == search; }
+
+        GridNode& nodeAt (int index, bool& isNew)
+        {
+            const auto i = static_cast<size_t> (index);
+            isNew = seenIn[i] != search;
+            if (isNew)
+            {
+                seenIn[i] = search;
+                nodes[i] = GridNode {};
+            }
+            return nodes[i];
         }
 
         void beginSearch();
@@ -147,14 +171,7 @@ public:
                 return found->second;
             }
 
-            const auto i = static_cast<size_t> (index);
-            isNew = seenIn[i] != search;
-            if (isNew)
-            {
-                seenIn[i] = search;
-                nodes[i] = GridNode {};
-            }
-            return nodes[i];
+            return nodeAt (index, isNew);
         }
 
         const GridNode& nodeAt (juce::Point<int> cell) const
@@ -186,16 +203,8 @@ public:
     private:
         static constexpr int margin = 24;
 
-        int windowIndex (juce::Point<int> cell) const noexcept
-        {
-            const auto x = cell.x + margin, y = cell.y + margin;
-            if (x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
-                return -1;
-            return y * windowWidth + x;
-        }
-
         const CellCosts& sparseCosts;
-        int columns = 0, rows = 0;
+        // Costs over the whole window, margin included.
         std::vector<float> costs;
         int windowWidth = 0, windowHeight = 0;
         std::vector<GridNode> nodes;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace
 {
 using Router = ConnectionRouter;
@@ -263,4 +267,108 @@ TEST (ConnectionRouter, AGoalInsideANoGoZoneGivesTheStraightFourPointLine)
     EXPECT_EQ (routed[1], exit);
     EXPECT_EQ (routed.back(), target);
     EXPECT_FALSE (routeCrosses ({ routed.begin() + 1, routed.end() - 1 }, costs, Router::noGoCost));
+}
+
+namespace
+{
+// The search written plainly, with every node in maps: the reused, windowed search space must give the same
+// cell path for every pair of ends (same costs, estimate, neighbour order and heap ties).
+std::optional<std::vector<Pt>> plainRoute (Pt exit, Pt entry, const Router::CellCosts& costs)
+{
+    using Cell = juce::Point<int>;
+    const auto start = Router::cellOf (exit), goal = Router::cellOf (entry);
+    const auto costOf = [&costs] (Cell c) { return Router::costOf (costs, c); };
+    if (costOf (start) >= Router::noGoCost || costOf (goal) >= Router::noGoCost)
+        return std::nullopt;
+
+    const auto key = [] (Cell c) { return std::pair { c.x, c.y }; };
+    const auto estimate = [goal] (Cell c) { return (float) (std::abs (c.x - goal.x) + std::abs (c.y - goal.y)); };
+    const auto sgn = [] (int v) { return (v > 0) - (v < 0); };
+    std::map<std::pair<int, int>, std::pair<float, std::optional<Cell>>> best; // g and parent
+    std::set<std::pair<int, int>> closed;
+    using Entry = std::pair<float, Cell>;
+    std::vector<Entry> open;
+    const auto later = [] (const Entry& a, const Entry& b) { return a.first > b.first; };
+    best[key (start)] = { 0.0f, std::nullopt };
+    open.push_back ({ estimate (start), start });
+
+    const int steps[8][2] = { { -1, -1 }, { 0, -1 }, { 1, -1 }, { -1, 0 }, { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } };
+    bool reached = false;
+    for (int pops = 0; !open.empty() && pops < Router::maxSearchPops; ++pops)
+    {
+        std::pop_heap (open.begin(), open.end(), later);
+        const auto current = open.back().second;
+        open.pop_back();
+        if (!closed.insert (key (current)).second)
+            continue;
+        if (current == goal)
+        {
+            reached = true;
+            break;
+        }
+        const auto [g, parent] = best[key (current)];
+        for (const auto& s : steps)
+        {
+            const Cell next { current.x + s[0], current.y + s[1] };
+            const auto cost = costOf (next);
+            if (cost >= Router::noGoCost || closed.count (key (next)) != 0)
+                continue;
+            auto tentative = g + (s[0] != 0 && s[1] != 0 ? 1.414f : 1.0f) * cost;
+            if (parent.has_value())
+            {
+                const Cell before { sgn (current.x - parent->x), sgn (current.y - parent->y) };
+                const Cell after { s[0], s[1] };
+                const auto dot = before.x * after.x + before.y * after.y;
+                tentative += before == after ? 0.0f : dot == 0 ? 3.0f : std::abs (dot) == 1 ? 1.0f : 0.0f;
+            }
+            auto found = best.find (key (next));
+            if (found == best.end() || tentative < found->second.first)
+            {
+                best[key (next)] = { tentative, current };
+                open.push_back ({ tentative + estimate (next), next });
+                std::push_heap (open.begin(), open.end(), later);
+            }
+        }
+    }
+    if (!reached)
+        return std::nullopt;
+
+    std::vector<Pt> points;
+    for (std::optional<Cell> c = goal; c.has_value(); c = best[key (*c)].second)
+        points.push_back ({ c->x * 5.0f + 2.5f, c->y * 5.0f + 2.5f });
+    std::reverse (points.begin(), points.end());
+    return Router::thinRoute (points);
+}
+} // namespace
+
+TEST (ConnectionRouter, AReusedSearchSpaceFindsThePathsOfThePlainSearch)
+{
+    juce::Random random (34);
+    std::vector<Zone> noGo, avoid;
+    for (int i = 0; i < 4; ++i)
+        noGo.push_back ({ random.nextFloat() * 500.0f,
+                          random.nextFloat() * 300.0f,
+                          40.0f + random.nextFloat() * 120.0f,
+                          20.0f + random.nextFloat() * 100.0f });
+    for (int i = 0; i < 40; ++i)
+        avoid.push_back ({ random.nextFloat() * 580.0f,
+                           random.nextFloat() * 380.0f,
+                           10.0f + random.nextFloat() * 50.0f,
+                           10.0f + random.nextFloat() * 50.0f });
+    Router::CellCosts costs;
+    Router::computeCellCosts (costs, noGo, avoid, 600, 400);
+    Router::SearchSpace space (costs);
+
+    // Ends all over the grid, some in the margin around it and some far outside, so searches leave the window.
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto spread = i % 10 == 0 ? 1000.0f : 680.0f;
+        const Pt exit { random.nextFloat() * spread - 40.0f, random.nextFloat() * spread * 0.66f - 40.0f };
+        const Pt entry { random.nextFloat() * 640.0f - 20.0f, random.nextFloat() * 440.0f - 20.0f };
+        const auto expected = plainRoute (exit, entry, costs);
+        const auto actual = Router::findRoute (exit, entry, space);
+        ASSERT_EQ (expected.has_value(), actual.has_value()) << i;
+        if (expected.has_value())
+            EXPECT_EQ (*expected, *actual) << i;
+    }
 }
