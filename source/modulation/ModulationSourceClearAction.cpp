@@ -50,16 +50,20 @@ bool ModulationSourceClearAction::clearAllFromSource (ModulationSystem* system,
     if (system == nullptr)
         return false;
 
+    std::vector<SourceConnectionState> entries;
+    for (const auto& connection : system->getConnectionsFromSource (sourceKey))
+        if (std::abs (connection.amount) > negligibleAmount)
+            entries.push_back ({ connection.parameterId, connection.amount });
+
+    // Nothing worth restoring: no edit, so no empty step in the undo history either.
+    if (entries.empty())
+        return false;
+
     if (undoManager == nullptr)
     {
         system->clearAllConnectionsFromSource (sourceKey);
         return true;
     }
-
-    std::vector<SourceConnectionState> entries;
-    for (const auto& connection : system->getConnectionsFromSource (sourceKey))
-        if (std::abs (connection.amount) > negligibleAmount)
-            entries.push_back ({ connection.parameterId, connection.amount });
 
     undoManager->beginNewTransaction (transactionName (sourceKey));
     return undoManager->perform (new ModulationSourceClearAction (system, sourceKey, std::move (entries)));

@@ -32,7 +32,8 @@ public:
 
     // The source button's "Clear All Connections from": records the source's connections whose amount
     // exceeds 0.0001 in magnitude and removes every connection of the source, as one transaction.
-    // Without an undo manager the source is cleared directly. True when the edit was recorded or applied.
+    // Without an undo manager the source is cleared directly. When no connection exceeds 0.0001 nothing
+    // is removed or recorded. True when the edit was recorded or applied.
     static bool
     clearAllFromSource (ModulationSystem* system, juce::UndoManager* undoManager, const juce::String& sourceKey);
 

@@ -174,3 +174,41 @@ TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
     EXPECT_GT (logoPixels, 500) << "the logo is drawn";
     EXPECT_EQ (strayPixels, 0) << "nothing but the logo is drawn in the strip";
 }
+
+TEST (EditorSession, TheHarnessExpandsTheEditorWithItsCollapseButton)
+{
+    const auto xvfbRun = juce::File ("/usr/bin/xvfb-run");
+    if (!xvfbRun.existsAsFile())
+        GTEST_SKIP() << "no xvfb-run";
+
+    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("vek-editor-expanded", ".png");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
+                                                    "-a",
+                                                    "-s",
+                                                    "-screen 0 1920x1200x24 -noreset",
+                                                    VEK_HOST_EXECUTABLE,
+                                                    "snapshot",
+                                                    VEK_VST3_BUNDLE,
+                                                    png.getFullPathName(),
+                                                    "--expand" }));
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (120000));
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    png.deleteFile();
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 1670);
+    EXPECT_EQ (picture.getHeight(), 960);
+
+    // The modulator panels fill the new bottom row (0, 537, 1670, 423): it is no flat background.
+    const auto corner = picture.getPixelAt (0, 959);
+    int differing = 0;
+    for (int y = 545; y < 955; y += 4)
+        for (int x = 4; x < 1666; x += 4)
+            if (picture.getPixelAt (x, y) != corner)
+                ++differing;
+    EXPECT_GT (differing, 5000) << "the modulator panels are drawn";
+}

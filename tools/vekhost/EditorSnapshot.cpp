@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace vekhost
@@ -27,9 +28,48 @@ bool isUniform (const std::vector<std::uint32_t>& pixels)
             return false;
     return true;
 }
+
+bool runUntil (const std::function<bool()>& condition, juce::uint32 deadline)
+{
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
+}
+
+// The collapse button: the right end of the selector strip, which is the last 80 px of the collapsed
+// window (5 px of margin around the buttons).
+juce::Point<int> collapseButtonCentre (const juce::AudioProcessorEditor& editor)
+{
+    return editor.getScreenPosition() + juce::Point<int> (editor.getWidth() - 15, editor.getHeight() - 40);
+}
+
+// The plug-in has drawn its view: what the screen shows of the window is no longer one flat colour.
+bool hasDrawn (const juce::AudioProcessorEditor& editor)
+{
+    const auto position = editor.getScreenPosition();
+    const auto pixels = x11::grabScreenPixels (position.x, position.y, editor.getWidth(), editor.getHeight());
+    return !pixels.empty() && !isUniform (pixels);
+}
+
+// One click on the collapse button once the view is drawn (and so takes pointer input); true when the
+// window has grown by the deadline.
+bool expandEditor (juce::AudioProcessorEditor& editor, juce::uint32 deadline)
+{
+    const auto collapsedHeight = editor.getHeight();
+    if (!runUntil ([&] { return editor.isShowing() && hasDrawn (editor); }, deadline))
+        return false;
+
+    const auto target = collapseButtonCentre (editor);
+    return x11::clickAt (target.x, target.y)
+           && runUntil ([&] { return editor.getHeight() > collapsedHeight; }, deadline);
+}
 } // namespace
 
-SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, int timeoutMs)
+SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, SnapshotOptions options)
 {
     SnapshotResult result;
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -45,11 +85,19 @@ SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::
     editor->addToDesktop (0);
     editor->setVisible (true);
     result.openMilliseconds = juce::Time::getMillisecondCounterHiRes() - started;
-    result.editorBounds = editor->getBounds();
 
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) options.timeoutMs;
+
+    if (options.expand && !expandEditor (*editor, deadline))
+    {
+        editor.reset();
+        result.error = "the editor did not expand";
+        return result;
+    }
+
+    result.editorBounds = editor->getBounds();
     const auto width = editor->getWidth();
     const auto height = editor->getHeight();
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     // Settled: the plug-in has drawn something, and two grabs a moment apart agree.
     std::vector<std::uint32_t> previous, current;

@@ -15,7 +15,16 @@ struct SnapshotResult
     juce::String error;
 };
 
-// Opens the editor at the screen's top-left corner, waits (up to `timeoutMs`) until the picture has
+struct SnapshotOptions
+{
+    // Opens the modulation section first, as a user would: a click on the collapse button at the right
+    // end of the selector strip, the last 80 px of the collapsed window.
+    bool expand = false;
+    int timeoutMs = 10000;
+};
+
+// Opens the editor at the screen's top-left corner, waits (up to the timeout) until the picture has
 // settled, writes it to `png` and closes the editor again.
-SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, int timeoutMs = 10000);
+SnapshotResult
+snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, SnapshotOptions options = {});
 } // namespace vekhost

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -69,5 +70,20 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
 
     XCloseDisplay (display);
     return pixels;
+}
+bool clickAt (int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool clicked = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor)
+                         && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime)
+                         && XTestFakeButtonEvent (display, Button1, True, CurrentTime)
+                         && XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return clicked;
 }
 } // namespace vekhost::x11

@@ -26,4 +26,8 @@ private:
 // The 0xRRGGBB pixels the X server shows in a rectangle of the default screen, row by row; empty
 // when there is no display or the rectangle is off the screen.
 std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height);
+
+// Moves the pointer to a point of the screen and clicks the left button there, through the X server's
+// test extension, as a user's mouse would. False when there is no display or no test extension.
+bool clickAt (int x, int y);
 } // namespace vekhost::x11

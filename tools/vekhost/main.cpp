@@ -19,12 +19,13 @@ int usage()
                  "  vekhost render <bundle.vst3> <out.wav> [--midi file.mid] [--rate Hz] [--block N]\n"
                  "                 [--tail seconds] [--state chunk-file]\n"
                  "  vekhost save-state <bundle.vst3> <chunk-file> [--restore chunk-file]\n"
-                 "  vekhost snapshot <bundle.vst3> <out.png> [--state chunk-file]\n"
+                 "  vekhost snapshot <bundle.vst3> <out.png> [--state chunk-file] [--expand]\n"
+                 "      opens the editor in a window and writes a picture of it; --expand first opens the\n"
+                 "      modulation section with the collapse button; needs a display larger than the\n"
+                 "      editor, e.g. xvfb-run -s \"-screen 0 1920x1200x24\"\n"
                  "  vekhost idle <bundle.vst3> [--seconds N]\n"
                  "      keeps the plug-in loaded and prepared, without editor or audio, and reports the\n"
-                 "      processor time each of the process's threads took meanwhile\n"
-                 "      opens the editor in a window and writes a picture of it; needs a display wider\n"
-                 "      than the editor, e.g. xvfb-run -s \"-screen 0 1920x1200x24\"\n";
+                 "      processor time each of the process's threads took meanwhile\n";
     return 2;
 }
 
@@ -205,7 +206,9 @@ int run (const juce::StringArray& args)
         }
 
         const auto out = argumentFile (args[2]);
-        const auto result = vekhost::snapshotEditor (*plugin.instance, out);
+        vekhost::SnapshotOptions options;
+        options.expand = args.contains ("--expand");
+        const auto result = vekhost::snapshotEditor (*plugin.instance, out, options);
         if (!result.written)
         {
             std::cerr << "no snapshot: " << result.error << "\n";

@@ -4,6 +4,8 @@
 #include "feed/SharedDataObject.h"
 #include "modulation/ModulationAmountAction.h"
 #include "modulation/ModulationBulkClearAction.h"
+#include "modulation/ModulationMatrix.h"
+#include "modulation/ModulationSourceClearAction.h"
 #include "modulation/ModulationSystem.h"
 #include "modulation/ModulationUIManager.h"
 

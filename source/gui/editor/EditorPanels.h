@@ -2,6 +2,7 @@
 
 #include "gui/editor/EditorContext.h"
 #include "gui/editor/Menu.h"
+#include "gui/editor/ModulationSelectorRow.h"
 #include "gui/editor/PanelPlaceholder.h"
 #include "gui/panels/DualSlopeGUI.h"
 #include "gui/panels/LFOGUI.h"
@@ -40,7 +41,7 @@ using WestCoastFilter = WestCoastFilterGUI;
 using PolyvoksFilter = PolyvoksFilterGUI;
 using Amplifier = VCAGUI;
 using Output = OutGUI;
-using SourceSelector = PanelPlaceholder; // ModulationSelectorRow (with the collapse button)
+using SourceSelector = ModulationSelectorRow;
 
 using MPEInput = MPEInputGUI;
 using LFO = LFOGUI;

@@ -1,6 +1,6 @@
 #include "gui/editor/PluginEditorContent.h"
 
-#include "gui/controls/DrawerHostLayer.h"
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
@@ -63,17 +63,6 @@ void spacer::resized()
 
 namespace panels = editorpanels;
 
-namespace
-{
-// The layer over every panel that the panels' floating drawers open beside, so that a drawer is drawn
-// above the neighbouring panels instead of being clipped by its own. It takes no pointer input.
-class PanelOverlayLayer final : public juce::Component, public DrawerHostLayer
-{
-public:
-    PanelOverlayLayer() { setInterceptsMouseClicks (false, false); }
-};
-} // namespace
-
 PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudioProcessorEditor* owner)
     : context (editorContext)
     , editor (owner)
@@ -97,8 +86,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
           panels::build<panels::PolyvoksFilter> (context, "Polyvoks filter", context.getServices().ladderLookAndFeel))
     , vcaGUI (panels::build<panels::Amplifier> (context, "VCA", context.getServices().vcaLookAndFeel))
     , outGUI (panels::build<panels::Output> (context, "Out", context.getServices().outLookAndFeel))
-    , modulationSelectorRow (
-          panels::build<panels::SourceSelector> (context, "Modulation sources", context.getServices().pim2LookAndFeel))
+    , modulationSelectorRow (&context.getSharedData(), owner)
     , modulationSourceRow (context)
 {
     auto& services = context.getServices();
@@ -127,6 +115,7 @@ PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudio
     guiModules = { &vekGUI,           &vpsUI,     &lissajouModUI,    &vcaGUI,
                    &outGUI,           &ladderGUI, &xpanderFilterGUI, &westCoastFilterGUI,
                    &polyvoksFilterGUI };
+    connectionOverlay->registerHighlightListeners();
 }
 
 PluginEditorContent::~PluginEditorContent() { setLookAndFeel (nullptr); }
@@ -188,7 +177,8 @@ void PluginEditorContent::addChildrenInStackingOrder()
     addAndMakeVisible (modulationSourceRow);
 
     if (connectionOverlay == nullptr)
-        connectionOverlay = std::make_unique<PanelOverlayLayer>();
+        connectionOverlay =
+            std::make_unique<ModulationConnectionOverlay> (&context.getSharedData(), &modulationSelectorRow, this);
     addAndMakeVisible (*connectionOverlay);
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ModulationConnectionOverlay;
 class VEKAudioProcessorEditor;
 
 // The strip beside the Lissajous panel that the panel leaves free: the module background with the
@@ -69,8 +70,9 @@ public:
     editorpanels::SourceSelector modulationSelectorRow;
     ModulationSourceRow modulationSourceRow;
     std::unique_ptr<SettingsMenu> settingsMenu;
-    // The connection overlay lies above every panel; it is added last, after the panels, when it exists.
-    std::unique_ptr<juce::Component> connectionOverlay;
+    // The modulation lines over every panel: added last, so it lies above them; the panels' floating
+    // drawers open beside it.
+    std::unique_ptr<ModulationConnectionOverlay> connectionOverlay;
 
     int currentOscType = 0;
     int currentFilterType = 0;

@@ -2,8 +2,10 @@
 #include "gui/controls/GenericSyncDrawer.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "gui/controls/SyncButton.h"
+#include "gui/editor/ModulationConnectionOverlay.h"
 #include "gui/editor/PluginEditorContent.h"
 #include "gui/lookandfeel/ThemeManager.h"
+#include "gui/visualisers/VisualiserTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/PluginProcessor.h"
 #include "services/VEKSingleton.h"
@@ -123,21 +125,33 @@ TEST (PluginEditor, ShowsThePanelsOfTheCurrentTypesOnly)
     }
 }
 
-TEST (PluginEditor, KeepsTheLayoutChosenAcrossReopening)
+TEST (PluginEditor, TheCollapseButtonResizesTheEditorAndTheLayoutIsKeptAcrossReopening)
 {
     EditorRig rig;
     EXPECT_EQ (rig.editor->getHeight(), 537) << "first opening is collapsed";
 
-    // What the collapse button does: write the flag and set the height.
-    rig.processor.sharedData.modulationSectionExpanded = true;
-    rig.editor->applyLayoutSize();
+    const auto clickCollapseButton = [&rig] (int expectedHeight)
+    {
+        rig.content().modulationSelectorRow.collapseButton->triggerClick();
+        return vistest::pumpUntil ([&] { return rig.editor->getHeight() == expectedHeight; });
+    };
+
+    ASSERT_TRUE (clickCollapseButton (960));
+    EXPECT_TRUE (rig.processor.sharedData.modulationSectionExpanded.load());
+    EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (0, 0, 1670, 960)) << "position and width kept";
+    EXPECT_TRUE (rig.content().modulationSourceRow.isVisible());
     EXPECT_EQ (rig.content().modulationSourceRow.getBounds(), juce::Rectangle<int> (0, 537, 1670, 423));
+    EXPECT_EQ (rig.content().modulationSelectorRow.getBounds(), juce::Rectangle<int> (0, 457, 1670, 80));
+    guitest::writeSnapshot (guitest::snapshot (*rig.editor), "editor-expanded-by-button");
 
     rig.editor.reset();
     rig.open();
     EXPECT_EQ (rig.editor->getBounds(), juce::Rectangle<int> (0, 0, 1670, 960)) << "reopens expanded";
 
-    rig.processor.sharedData.modulationSectionExpanded = false;
+    ASSERT_TRUE (clickCollapseButton (537));
+    EXPECT_FALSE (rig.processor.sharedData.modulationSectionExpanded.load());
+    EXPECT_FALSE (rig.content().modulationSourceRow.isVisible());
+
     rig.editor.reset();
     rig.open();
     EXPECT_EQ (rig.editor->getHeight(), 537);
@@ -194,7 +208,8 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
     const auto folder = themes.getUserThemesDirectory();
     folder.createDirectory();
     folder.getChildFile ("EditorGreen.xml").replaceWithText (R"(<Theme name="EditorGreen"><defaultModule><Colors>
-                             <ResizableWindow_backgroundColourId value="FF00FF00"/></Colors></defaultModule></Theme>)");
+                             <ResizableWindow_backgroundColourId value="FF00FF00"/></Colors></defaultModule>
+                             <VariousColors><selectorRowBackground value="FF0000FF"/></VariousColors></Theme>)");
     themes.loadThemes();
 
     // Two open editors (two instances) hear the same change.
@@ -229,7 +244,7 @@ TEST (PluginEditor, ThemeChangeRebuildsTheLookAndFeelsAndTheWholeContentOnce)
     EXPECT_EQ (second.content().modulationSourceRow.getBounds(), juce::Rectangle<int> (0, 537, 1670, 423));
 
     const auto picture = guitest::snapshot (*first.editor);
-    EXPECT_COLOUR_NEAR (picture.getPixelAt (5, 500), juce::Colour (0xff00ff00));
+    EXPECT_COLOUR_NEAR (picture.getPixelAt (2, 500), juce::Colour (0xff0000ff)) << "the selector row's margin";
 
     themes.setCurrentTheme (themeBefore);
     guitest::pump (50);
