@@ -48,6 +48,8 @@ public:
         sampleRate = static_cast<SampleType> (std::max (newSampleRate, 1.0));
         stageA.prepare (sampleRate);
         stageB.prepare (sampleRate);
+        heldCutoff = stageA.cutoff;
+        heldGain = integratorGain (heldCutoff);
         reset();
     }
 
@@ -66,18 +68,30 @@ public:
             const auto h = params.chaos[index];
 
             const auto u = saturate (input[i] * SampleType (0.5) * params.drive[index]);
-            stageA.setCutoff (cutoff);
-            stageB.setCutoff (cutoff);
 
-            const auto e = std::exp2 (SampleType (-14.287712) * r);
-            const auto k = e * (SampleType (1) + SampleType (2.5) * r * r);
+            // Cutoff and resonance mostly hold for many samples, so their costly terms are
+            // recomputed only when they move; the values are those of the full formulas.
+            if (cutoff != heldCutoff)
+            {
+                heldCutoff = cutoff;
+                heldGain = integratorGain (cutoff);
+                stageA.setCutoff (cutoff);
+                stageB.setCutoff (cutoff);
+            }
+
+            if (r != heldResonance)
+            {
+                heldResonance = r;
+                heldFeedback = resonanceFeedback (r);
+            }
+
+            const auto k = heldFeedback;
             auto v = SampleType (2) * (u - k * yA) - yB;
 
             if (h > SampleType (0))
                 v = shapeFeedback (v, h, offset);
 
-            auto g = SampleType (6.2831855) * cutoff / sampleRate;
-            g = std::clamp (g / (g + SampleType (1)), SampleType (0), SampleType (0.95));
+            const auto g = heldGain;
 
             yA = stageA.integrate (yA, g * v);
             yB = stageB.integrate (yB, g * yA);
@@ -95,7 +109,15 @@ public:
 
     static SampleType resonanceFeedback (SampleType r) noexcept
     {
-        return std::exp2 (SampleType (-14.287712) * r) * (SampleType (1) + SampleType (2.5) * r * r);
+        const auto e = std::exp2 (SampleType (-14.287712) * r);
+        return e * (SampleType (1) + SampleType (2.5) * r * r);
+    }
+
+    // The integrators' gain per sample at a cutoff, held below 0.95 to keep the loop stable.
+    SampleType integratorGain (SampleType cutoff) const noexcept
+    {
+        const auto g = SampleType (6.2831855) * cutoff / sampleRate;
+        return std::clamp (g / (g + SampleType (1)), SampleType (0), SampleType (0.95));
     }
 
 private:
@@ -171,4 +193,10 @@ private:
     const int channelIndex;
     SampleType yA = 0, yB = 0;
     Stage stageA, stageB;
+
+    // The last cutoff and resonance seen, and the terms computed from them.
+    SampleType heldCutoff = 1000;
+    SampleType heldGain = integratorGain (heldCutoff);
+    SampleType heldResonance = 0;
+    SampleType heldFeedback = resonanceFeedback (SampleType (0));
 };
