@@ -207,10 +207,24 @@ void ModulationSelectorButton::paintScope (juce::Graphics& g, int nameHeight) co
         g.fillEllipse (dot.x - 1.0f, dot.y - 1.0f, 2.0f, 2.0f);
 }
 
+ModulationSelectorButton::ScopeState ModulationSelectorButton::currentScopeState() const
+{
+    if (!hasScope())
+        return {};
+    const auto* buffer = scopeBuffer();
+    return { buffer, buffer->getTotalWritten(), isSourceMuted() };
+}
+
 void ModulationSelectorButton::onTimerTick()
 {
-    if (isVisible() && isShowing())
-        repaint();
+    if (!isVisible() || !isShowing())
+        return;
+
+    const auto state = currentScopeState();
+    if (state == shownScope)
+        return;
+    shownScope = state;
+    repaint();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------------------------------

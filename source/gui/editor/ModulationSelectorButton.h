@@ -88,5 +88,17 @@ private:
     CircularBuffer<float>* scopeBuffer() const;
     void paintScope (juce::Graphics& g, int nameHeight) const;
 
+    // What the scope last showed: a tick with no new values and the same source repaints nothing.
+    struct ScopeState
+    {
+        const CircularBuffer<float>* buffer = nullptr;
+        std::uint64_t written = 0;
+        bool muted = false;
+
+        bool operator== (const ScopeState&) const = default;
+    };
+    ScopeState currentScopeState() const;
+    ScopeState shownScope;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationSelectorButton)
 };

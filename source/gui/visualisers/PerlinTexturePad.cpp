@@ -126,6 +126,10 @@ void PerlinTexturePad::generateTexture (
     const auto palette = currentPalette();
     const juce::ScopedLock sl (lock);
 
+    TextureInputs inputs { newScale, octaves, offset, seed, contrast, palette };
+    if (drawnFrom == inputs)
+        return;
+
     if (octaves != cachedOctaves || generator == nullptr)
     {
         cachedOctaves = octaves;
@@ -162,6 +166,7 @@ void PerlinTexturePad::generateTexture (
             pixels.setPixelColour (column, row, paletteColourAt (palette, u));
         }
 
+    drawnFrom = std::move (inputs);
     repaint();
 }
 

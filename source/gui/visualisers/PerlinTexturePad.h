@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The noise-field modulator's terrain as a coloured map of 128 x 128 noise cells, with the four
@@ -99,6 +100,20 @@ private:
     std::vector<float> curve;
     float cachedContrast = -1.0f;
     bool flipVertically = true;
+
+    // What the terrain image was last drawn from: asking again with the same inputs redraws nothing.
+    struct TextureInputs
+    {
+        float scale = 0.0f;
+        int octaves = -1;
+        juce::Point<double> offset;
+        unsigned int seed = 0;
+        float contrast = 0.0f;
+        juce::Array<juce::Colour> palette;
+
+        bool operator== (const TextureInputs&) const = default;
+    };
+    std::optional<TextureInputs> drawnFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerlinTexturePad)
 };
