@@ -239,7 +239,7 @@ struct ScratchFolder
 {
     ScratchFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vek-synth-rig", "", false))
+                      .getNonexistentChildFile ("vek-synth-rig-" + juce::Uuid().toString(), "", false))
     {
         folder.createDirectory();
     }

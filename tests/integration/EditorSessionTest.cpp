@@ -139,8 +139,8 @@ TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
     if (!xvfbRun.existsAsFile())
         GTEST_SKIP() << "no xvfb-run";
 
-    const auto png =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-editor", ".png");
+    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("vek-editor-" + juce::Uuid().toString(), ".png");
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
                                                     "-a",
@@ -181,7 +181,7 @@ TEST (EditorSession, TheHarnessExpandsTheEditorWithItsCollapseButton)
         GTEST_SKIP() << "no xvfb-run";
 
     const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("vek-editor-expanded", ".png");
+                         .getNonexistentChildFile ("vek-editor-expanded-" + juce::Uuid().toString(), ".png");
     juce::ChildProcess process;
     ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
                                                     "-a",

@@ -24,9 +24,8 @@ struct SettingsRig
         return *menu;
     }
 
-    juce::File folder {
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-settings", "", false)
-    };
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("vek-settings-" + juce::Uuid().toString(), "", false) };
     ConfigLoader config { folder };
     std::unique_ptr<SettingsMenu> menu;
 };

@@ -24,7 +24,7 @@ class TemporaryFolder
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vek-themes-test", "", false))
+                      .getNonexistentChildFile ("vek-themes-test-" + juce::Uuid().toString(), "", false))
     {
         folder.createDirectory();
     }

@@ -67,8 +67,8 @@ class StderrCapture
 {
 public:
     StderrCapture()
-        : file (
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vek-stderr", ".txt"))
+        : file (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("vek-stderr-" + juce::Uuid().toString(), ".txt"))
     {
         std::fflush (stderr);
         saved = ::dup (STDERR_FILENO);

@@ -68,7 +68,7 @@ protected:
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vek-watcher-test", "", false);
+                            .getNonexistentChildFile ("vek-watcher-test-" + juce::Uuid().toString(), "", false);
     std::unique_ptr<platform::FolderWatcher> watcher;
     std::vector<Report> reports;
 };
