@@ -27,6 +27,17 @@ public:
 
     bool isRunning() const { return window.isNotEmpty(); }
 
+    // Whether this program shows a window with that title. Other test processes share the display and
+    // can show the same notice, so the search is limited to this program's windows.
+    bool showsWindowNamed (const juce::String& title) const
+    {
+        const auto pid = xdotool ("getwindowpid " + window).trim();
+        return pid.isNotEmpty()
+               && xdotool (juce::StringArray { "search", "--all", "--onlyvisible", "--pid", pid, "--name", title })
+                      .trim()
+                      .isNotEmpty();
+    }
+
     // Waits until the editor's top bar has been drawn and stays still: the program has started.
     void waitUntilSettled() const { settledGrab (area (0, 0, 1500, 35)); }
 
@@ -148,11 +159,6 @@ juce::String savedSetting (const juce::String& key)
     return element != nullptr ? element->getStringAttribute ("value") : juce::String();
 }
 
-bool noticeIsOpen()
-{
-    return xdotool (juce::StringArray { "search", "--onlyvisible", "--name", "MPE Mode Enabled" }).trim().isNotEmpty();
-}
-
 // Where things are in the editor (1670 x 537): an empty spot of the top bar between the version text
 // and the preset bar, the MPE button, the amplifier panel, the VPS panel's title and the logo strip.
 const juce::Point<int> emptyBarSpot { 560, 17 };
@@ -183,13 +189,14 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
 
     app.screen.dump ("e2e-started");
     app.click (app.at (mpeButton.x, mpeButton.y));
+    const auto noticeIsOpen = [&app] { return app.showsWindowNamed ("MPE Mode Enabled"); };
     EXPECT_TRUE (pollUntil (noticeIsOpen)) << "the notice opens";
     app.screen.dump ("e2e-notice");
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
 
     // "OK" answers the Return key.
     xdotool ("key Return");
-    EXPECT_TRUE (pollUntil ([] { return !noticeIsOpen(); }));
+    EXPECT_TRUE (pollUntil ([&] { return !noticeIsOpen(); }));
 
     app.click (app.at (mpeButton.x, mpeButton.y));
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
