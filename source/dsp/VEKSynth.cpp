@@ -105,9 +105,11 @@ VEKVoice* VEKSynth::voiceAt (int index) const
 
 void VEKSynth::setupLegacyMode()
 {
-    const auto range = clampedRange (PlaySettings::read().classicPitchBendRange);
+    const auto settings = PlaySettings::read();
+    const auto range = clampedRange (settings.classicPitchBendRange);
     instrument.enableLegacyMode (range);
     instrument.setLegacyModePitchbendRange (range);
+    appliedBendRanges = { settings.classicPitchBendRange, settings.mpePitchBendRange };
 }
 
 void VEKSynth::setupTrueMPEMode()
@@ -119,6 +121,7 @@ void VEKSynth::setupTrueMPEMode()
                          clampedRange (settings.mpePitchBendRange),
                          clampedRange (settings.classicPitchBendRange));
     instrument.setZoneLayout (layout);
+    appliedBendRanges = { settings.classicPitchBendRange, settings.mpePitchBendRange };
 }
 
 void VEKSynth::setTrueMpeMode (bool shouldBeTrueMpe)
@@ -131,7 +134,19 @@ void VEKSynth::setTrueMpeMode (bool shouldBeTrueMpe)
 void VEKSynth::switchTrueMpeMode (bool shouldBeTrueMpe)
 {
     if (shouldBeTrueMpe == isTrueMpeMode())
+    {
+        // The mode in force asked again, as after a settings save: the instrument takes changed
+        // pitch-bend ranges, and the voices play on.
+        const auto settings = PlaySettings::read();
+        if (appliedBendRanges != std::pair { settings.classicPitchBendRange, settings.mpePitchBendRange })
+        {
+            if (shouldBeTrueMpe)
+                setupTrueMPEMode();
+            else
+                setupLegacyMode();
+        }
         return;
+    }
 
     turnOffAllVoices (false);
     trueMpeMode.store (shouldBeTrueMpe, std::memory_order_relaxed);

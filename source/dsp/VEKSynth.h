@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Turns the host's MIDI or MPE input into notes on the voices and renders them into the block the
@@ -165,6 +166,8 @@ private:
     std::uint32_t releaseCounter = 0;
     std::uint32_t noteCounter = 0;
     std::atomic<bool> trueMpeMode { false };
+    // The classic and MPE pitch-bend ranges the instrument was last set up with. Audio thread only.
+    std::pair<int, int> appliedBendRanges { -1, -1 };
     std::atomic<bool> shuffleVoices { true };
     std::atomic<int> stealingMode { stealOldest };
     std::vector<std::unique_ptr<VEKVoice>> voices;

@@ -401,6 +401,15 @@ TEST (VEKSynthModes, ASwitchStopsEveryVoiceAndSetsUpTheInstrument)
     synth.applyPendingCommands();
     EXPECT_EQ (play.activeVoices(), 1);
 
+    // ...unless the saved pitch-bend ranges changed since (a settings save asks again): the
+    // instrument takes them, and no voice is stopped at once.
+    settings.mpeRange (24).classicRange (4);
+    synth.setTrueMpeMode (true);
+    synth.applyPendingCommands();
+    EXPECT_TRUE (synth.isTrueMpeMode());
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().perNotePitchbendRange, 24);
+    EXPECT_EQ (instrument.getZoneLayout().getLowerZone().masterPitchbendRange, 4);
+
     settings.classicRange (5);
     synth.setTrueMpeMode (false);
     synth.applyPendingCommands();

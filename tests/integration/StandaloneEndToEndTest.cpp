@@ -28,14 +28,17 @@ public:
     bool isRunning() const { return window.isNotEmpty(); }
 
     // Whether this program shows a window with that title. Other test processes share the display and
-    // can show the same notice, so the search is limited to this program's windows.
+    // can show the same notice, so the search is limited to this program's windows once its process id
+    // is known.
     bool showsWindowNamed (const juce::String& title) const
     {
-        const auto pid = xdotool ("getwindowpid " + window).trim();
-        return pid.isNotEmpty()
-               && xdotool (juce::StringArray { "search", "--all", "--onlyvisible", "--pid", pid, "--name", title })
-                      .trim()
-                      .isNotEmpty();
+        if (pid.isEmpty())
+            pid = xdotool ("getwindowpid " + window).trim();
+
+        juce::StringArray search { "search", "--all", "--onlyvisible", "--name", title };
+        if (pid.isNotEmpty())
+            search.addArray (juce::StringArray { "--pid", pid });
+        return xdotool (search).trim().isNotEmpty();
     }
 
     // Waits until the editor's top bar has been drawn and stays still: the program has started.
@@ -144,6 +147,7 @@ private:
     mutable int menusOpened = 0;
     mutable std::vector<juce::uint32> menuBackground;
     juce::String window;
+    mutable juce::String pid;
     juce::Point<int> editorOrigin;
 };
 

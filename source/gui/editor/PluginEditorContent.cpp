@@ -536,6 +536,9 @@ void PluginEditorContent::settingsSaved()
 
     // The explorer forgets its filters and rows, its filter panel its chips.
     menu.presetManagerUI.presetsExplorer.reloadPresetList();
+
+    // The MIDI mode in force takes the saved pitch-bend ranges at the next block.
+    context.getCommands().requestTrueMpeMode (context.getServices().config.mpeMode.load());
 }
 
 // ---- Connection overlay ------------------------------------------------------------------------------------------
