@@ -305,7 +305,8 @@ std::unique_ptr<juce::XmlElement> read (std::string_view bytes, const juce::Stri
     if (bytes.size() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes.data()))
         bytes.remove_prefix (3);
 
-    if (std::memchr (bytes.data(), 0, bytes.size()) != nullptr
+    // An empty view may have no data pointer, which memchr must not be given.
+    if (bytes.empty() || std::memchr (bytes.data(), 0, bytes.size()) != nullptr
         || !juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
         return nullptr;
 
