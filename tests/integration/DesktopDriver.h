@@ -17,18 +17,6 @@
 
 namespace desktopdriver
 {
-// The pointer and the keyboard are the display's, shared by every test process on it: a test that
-// drives them holds this for its whole run, so two such tests never move the pointer at once.
-class DesktopInputLock
-{
-public:
-    DesktopInputLock() { lock.enter(); }
-    ~DesktopInputLock() { lock.exit(); }
-
-private:
-    juce::InterProcessLock lock { "vek-desktop-input" };
-};
-
 inline juce::String run (juce::StringArray command)
 {
     juce::ChildProcess process;

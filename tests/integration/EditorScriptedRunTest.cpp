@@ -57,7 +57,6 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
     if (!juce::File ("/usr/bin/xdotool").existsAsFile()
         || juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs xdotool and a display";
-    const DesktopInputLock desktopInput;
 
     auto instance = hostsession::loadInstance (48000.0, 256);
     ASSERT_NE (instance, nullptr);

@@ -183,7 +183,6 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
-    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
@@ -221,7 +220,6 @@ TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandom
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
-    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
@@ -260,7 +258,6 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
-    const DesktopInputLock desktopInput;
 
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
