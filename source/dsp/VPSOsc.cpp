@@ -96,12 +96,11 @@ VEK_AVX_FUNCTION __m256 select (__m256 mask, __m256 ifSet, __m256 ifClear) noexc
     return _mm256_or_ps (_mm256_and_ps (mask, ifSet), _mm256_andnot_ps (mask, ifClear));
 }
 
+// x - trunc(x). Rounding towards zero keeps whole values, infinities and NaN as they are, as the
+// four-lane form does; only a -0 input gives +0 instead of -0, which no cosine below can tell apart.
 VEK_AVX_FUNCTION __m256 fractionalPart (__m256 x) noexcept
 {
-    const auto magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
-    const auto hasFraction = _mm256_cmp_ps (magnitude, _mm256_set1_ps (8388608.0f), _CMP_LT_OQ);
-    const auto truncated = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (x));
-    return _mm256_sub_ps (x, select (hasFraction, truncated, x));
+    return _mm256_sub_ps (x, _mm256_round_ps (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
 VEK_AVX_FUNCTION __m256 padeCosineOfPhase (__m256 phase) noexcept
@@ -119,30 +118,6 @@ VEK_AVX_FUNCTION __m256 padeCosineOfPhase (__m256 phase) noexcept
         _mm256_mul_ps (a2, _mm256_add_ps (_mm256_set1_ps (1154160.0f), _mm256_mul_ps (a2, denominatorInner))),
         _mm256_set1_ps (39251520.0f));
     return _mm256_div_ps (numerator, denominator);
-}
-
-VEK_AVX_FUNCTION __m256 phaseMap (__m256 p, __m256 v, __m256 d) noexcept
-{
-    const auto one = _mm256_set1_ps (1.0f);
-    const auto inFirst = _mm256_cmp_ps (p, d, _CMP_LE_OQ);
-    const auto numerator =
-        select (inFirst, _mm256_mul_ps (v, p), _mm256_mul_ps (_mm256_sub_ps (one, v), _mm256_sub_ps (p, d)));
-    const auto denominator = select (inFirst, d, _mm256_sub_ps (one, d));
-    const auto quotient = _mm256_div_ps (numerator, denominator);
-    return select (inFirst, quotient, _mm256_add_ps (v, quotient));
-}
-
-VEK_AVX_FUNCTION __m256 shapedCosine (__m256 p, float v, __m256 d, bool antiAliased) noexcept
-{
-    if (!antiAliased)
-        return padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (v), d)));
-
-    const float lower = std::floor (v);
-    const float w = v - std::trunc (v);
-    const auto upperCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (lower + 1.0f), d)));
-    const auto lowerCos = padeCosineOfPhase (fractionalPart (phaseMap (p, _mm256_set1_ps (lower), d)));
-    return _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (w), upperCos),
-                          _mm256_mul_ps (_mm256_set1_ps (1.0f - w), lowerCos));
 }
 
 // The crossfaded pair of shaped cosines with two divisions instead of four: both phase maps share
@@ -164,29 +139,79 @@ VEK_AVX_FUNCTION __m256 padeTerms (__m256 phase, __m256& denominator) noexcept
         _mm256_set1_ps (39251520.0f));
 }
 
-// The phase map for v, given which segment each lane is in and its position within the segment.
-VEK_AVX_FUNCTION __m256 mappedPhase (__m256 inFirst, __m256 segment, float v) noexcept
+// One sample's shape controls, each the value the per-sample scalar arithmetic gives, laid out so
+// that the mixing loop only broadcasts them.
+struct ShapeControls
 {
-    const auto vs = _mm256_set1_ps (v);
-    const auto scaled = _mm256_mul_ps (select (inFirst, vs, _mm256_sub_ps (_mm256_set1_ps (1.0f), vs)), segment);
+    static constexpr int capacity = 64;
+    alignas (32) float d[capacity];
+    alignas (32) float oneMinusD[capacity];
+    alignas (32) float upperV[capacity]; // floor (v) + 1, or v itself without anti-aliasing
+    alignas (32) float oneMinusUpperV[capacity];
+    alignas (32) float lowerV[capacity];
+    alignas (32) float oneMinusLowerV[capacity];
+    alignas (32) float upperWeight[capacity]; // v - trunc (v)
+    alignas (32) float lowerWeight[capacity];
+};
+
+__attribute__ ((target ("avx"))) void computeShapeControls (
+    const float* shapedV, const float* shapedD, int count, bool antiAliased, ShapeControls& controls) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float v = shapedV[i];
+        const float lower = std::floor (v);
+        const float upper = antiAliased ? lower + 1.0f : v;
+        const float w = v - std::trunc (v);
+        controls.d[i] = shapedD[i];
+        controls.oneMinusD[i] = 1.0f - shapedD[i];
+        controls.upperV[i] = upper;
+        controls.oneMinusUpperV[i] = 1.0f - upper;
+        controls.lowerV[i] = lower;
+        controls.oneMinusLowerV[i] = 1.0f - lower;
+        controls.upperWeight[i] = w;
+        controls.lowerWeight[i] = 1.0f - w;
+    }
+}
+
+// The phase map for the v whose lanes are given, from each lane's segment and position within it.
+VEK_AVX_FUNCTION __m256 mappedPhase (__m256 inFirst, __m256 segment, const float* v, const float* oneMinusV) noexcept
+{
+    const auto vs = _mm256_broadcast_ss (v);
+    const auto scaled = _mm256_mul_ps (select (inFirst, vs, _mm256_broadcast_ss (oneMinusV)), segment);
     return fractionalPart (select (inFirst, scaled, _mm256_add_ps (vs, scaled)));
 }
 
-VEK_AVX_FUNCTION __m256 crossfadedCosine (__m256 p, float v, __m256 d) noexcept
+VEK_AVX_FUNCTION __m256 crossfadedCosine (__m256 p, const ShapeControls& c, int i) noexcept
 {
+    const auto d = _mm256_broadcast_ss (&c.d[i]);
     const auto inFirst = _mm256_cmp_ps (p, d, _CMP_LE_OQ);
     const auto segment = _mm256_div_ps (select (inFirst, p, _mm256_sub_ps (p, d)),
-                                        select (inFirst, d, _mm256_sub_ps (_mm256_set1_ps (1.0f), d)));
+                                        select (inFirst, d, _mm256_broadcast_ss (&c.oneMinusD[i])));
 
-    const float lower = std::floor (v);
-    const float w = v - std::trunc (v);
     __m256 upperDenominator, lowerDenominator;
-    const auto upperNumerator = padeTerms (mappedPhase (inFirst, segment, lower + 1.0f), upperDenominator);
-    const auto lowerNumerator = padeTerms (mappedPhase (inFirst, segment, lower), lowerDenominator);
-    const auto blended =
-        _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (w), upperNumerator), lowerDenominator),
-                       _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (1.0f - w), lowerNumerator), upperDenominator));
+    const auto upperNumerator =
+        padeTerms (mappedPhase (inFirst, segment, &c.upperV[i], &c.oneMinusUpperV[i]), upperDenominator);
+    const auto lowerNumerator =
+        padeTerms (mappedPhase (inFirst, segment, &c.lowerV[i], &c.oneMinusLowerV[i]), lowerDenominator);
+    const auto blended = _mm256_add_ps (
+        _mm256_mul_ps (_mm256_mul_ps (_mm256_broadcast_ss (&c.upperWeight[i]), upperNumerator), lowerDenominator),
+        _mm256_mul_ps (_mm256_mul_ps (_mm256_broadcast_ss (&c.lowerWeight[i]), lowerNumerator), upperDenominator));
     return _mm256_div_ps (blended, _mm256_mul_ps (upperDenominator, lowerDenominator));
+}
+
+// The plain shaped cosine: the phase map through (d, v) with one division, then the Padé cosine.
+VEK_AVX_FUNCTION __m256 plainCosine (__m256 p, const ShapeControls& c, int i) noexcept
+{
+    const auto d = _mm256_broadcast_ss (&c.d[i]);
+    const auto v = _mm256_broadcast_ss (&c.upperV[i]);
+    const auto inFirst = _mm256_cmp_ps (p, d, _CMP_LE_OQ);
+    const auto numerator = select (inFirst,
+                                   _mm256_mul_ps (v, p),
+                                   _mm256_mul_ps (_mm256_broadcast_ss (&c.oneMinusUpperV[i]), _mm256_sub_ps (p, d)));
+    const auto denominator = select (inFirst, d, _mm256_broadcast_ss (&c.oneMinusD[i]));
+    const auto quotient = _mm256_div_ps (numerator, denominator);
+    return padeCosineOfPhase (fractionalPart (select (inFirst, quotient, _mm256_add_ps (v, quotient))));
 }
 
 // A stretch of samples through eight lanes of sub-voices (the eighth silent, its gains 0); each
@@ -206,20 +231,25 @@ __attribute__ ((target ("avx"))) void mixStretch (float* phases,
     const auto increment = _mm256_loadu_ps (increments);
     const auto left = _mm256_loadu_ps (leftGains);
     const auto right = _mm256_loadu_ps (rightGains);
+    ShapeControls controls;
 
-    for (int i = 0; i < count; ++i)
+    for (int done = 0; done < count; done += ShapeControls::capacity)
     {
-        phase = fractionalPart (_mm256_add_ps (phase, increment));
-        const auto d = _mm256_set1_ps (shapedD[i]);
-        const auto out =
-            antiAliased ? crossfadedCosine (phase, shapedV[i], d) : shapedCosine (phase, shapedV[i], d, false);
+        const int length = std::min (ShapeControls::capacity, count - done);
+        computeShapeControls (shapedV + done, shapedD + done, length, antiAliased, controls);
 
-        // [l0+l1, l2+l3, r0+r1, r2+r3 | l4+l5, l6+l7, r4+r5, r6+r7], then both halves, then the pairs.
-        const auto pairs = _mm256_hadd_ps (_mm256_mul_ps (out, left), _mm256_mul_ps (out, right));
-        const auto halves = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
-        const auto sums = _mm_hadd_ps (halves, halves);
-        sumsLeft[i] = _mm_cvtss_f32 (sums);
-        sumsRight[i] = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
+        for (int i = 0; i < length; ++i)
+        {
+            phase = fractionalPart (_mm256_add_ps (phase, increment));
+            const auto out = antiAliased ? crossfadedCosine (phase, controls, i) : plainCosine (phase, controls, i);
+
+            // [l0+l1, l2+l3, r0+r1, r2+r3 | l4+l5, l6+l7, r4+r5, r6+r7], then both halves, then the pairs.
+            const auto pairs = _mm256_hadd_ps (_mm256_mul_ps (out, left), _mm256_mul_ps (out, right));
+            const auto halves = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+            const auto sums = _mm_hadd_ps (halves, halves);
+            sumsLeft[done + i] = _mm_cvtss_f32 (sums);
+            sumsRight[done + i] = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
+        }
     }
 
     _mm256_storeu_ps (phases, phase);
