@@ -109,8 +109,8 @@ public:
 
     // Stereo pairs of cores, each pair over its own parameters (cores[2p] and cores[2p + 1] share
     // one), filtered in one loop: independent recursions side by side, vector lanes where the
-    // processor has them. The results are those of one process call per core. Takes 2 or 4 pairs;
-    // inputs and outputs are per core.
+    // processor has them. The results are those of one process call per core. Takes 2, 4 or 8
+    // pairs; inputs and outputs are per core.
     static void processStereoPairs (LadderCore* const* cores,
                                     int numPairs,
                                     const float* const* inputs,
@@ -118,6 +118,11 @@ public:
                                     int numSamples) noexcept
     {
 #if VEK_LADDER_SSE2
+        if (numPairs == 8)
+        {
+            processPairsInLanes<4> (cores, inputs, outputs, numSamples);
+            return;
+        }
         if (numPairs == 4)
         {
             processPairsInLanes<2> (cores, inputs, outputs, numSamples);

@@ -750,7 +750,7 @@ void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSa
         return;
     }
 
-    // The voices in stages: every oscillator, then the filters up to four at a time, then the amplifiers
+    // The voices in stages: every oscillator, then the filters up to eight at a time, then the amplifiers
     // adding into the block in voice order. Each voice's own steps keep their order, so the result is
     // that of rendering the voices one after the other.
     std::array<VEKVoice*, maximumStagedVoices> filtering {};
@@ -765,8 +765,8 @@ void VEKSynth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     for (size_t next = 0; next < numFiltering;)
     {
-        const auto group = std::min<size_t> (numFiltering - next, 4);
-        const auto taken = group == 3 ? size_t { 2 } : group;
+        const auto group = std::min<size_t> (numFiltering - next, 8);
+        const auto taken = group == 8 ? group : group > 4 ? size_t { 4 } : group == 3 ? size_t { 2 } : group;
         VEKVoice::filterChunks (filtering.data() + next, (int) taken);
         next += taken;
     }

@@ -735,8 +735,8 @@ void VEKVoice::filterChunks (VEKVoice* const* group, int count)
 {
     // Ladders, Xpanders and west-coast filters run their recursions side by side (each kind with its
     // own), which leaves the processor less idle waiting on each one's chain; the result is that of
-    // filtering each on its own.
-    constexpr int largestGroup = 4;
+    // filtering each on its own. Ladders go up to eight at once, the other kinds up to four.
+    constexpr int largestGroup = 8;
     count = std::min (count, largestGroup);
 
     const auto allPlay = [group, count] (auto member)
@@ -769,6 +769,16 @@ void VEKVoice::filterChunks (VEKVoice* const* group, int count)
     };
 
     const auto ladders = allPlay (&VEKVoice::ladder);
+
+    if (count > 4)
+    {
+        if (ladders && filterTogether (&VEKVoice::ladder))
+            return;
+        filterChunks (group, 4);
+        filterChunks (group + 4, count - 4);
+        return;
+    }
+
     const auto xpanders = !ladders && allPlay (&VEKVoice::xpander);
     const auto westCoasts = !ladders && !xpanders && allPlay (&VEKVoice::westCoast);
 

@@ -244,7 +244,7 @@ bool Ladder::processTogether (Ladder* const* ladders,
                               const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                               int count)
 {
-    if (count != 2 && count != 4)
+    if (count != 2 && count != 4 && count != 8)
         return false;
 
     const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
@@ -261,9 +261,9 @@ bool Ladder::processTogether (Ladder* const* ladders,
     juce::ScopedNoDenormals noDenormals;
     const auto samples = static_cast<int> (numSamples);
 
-    std::array<LadderCore*, 8> cores {};
-    std::array<const float*, 8> inputs {};
-    std::array<float*, 8> outputs {};
+    std::array<LadderCore*, 16> cores {};
+    std::array<const float*, 16> inputs {};
+    std::array<float*, 16> outputs {};
 
     for (int k = 0; k < count; ++k)
     {

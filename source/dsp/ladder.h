@@ -29,7 +29,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
 
-    // Filters two or four ladders' blocks in one pass, with the result of processing each on its
+    // Filters two, four or eight ladders' blocks in one pass, with the result of processing each on its
     // own. Does nothing and answers false unless every one filters a whole stereo block of the same
     // length.
     static bool processTogether (Ladder* const* ladders,

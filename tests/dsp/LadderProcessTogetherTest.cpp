@@ -59,7 +59,7 @@ bool processTogether (std::vector<std::unique_ptr<Ladder>>& ladders,
 
 TEST (LadderProcessTogether, GivesWhatEachLadderGivesOnItsOwn)
 {
-    for (const int count : { 2, 4 })
+    for (const int count : { 2, 4, 8 })
     {
         std::vector<std::unique_ptr<Ladder>> together, alone;
         for (int k = 0; k < count; ++k)
@@ -116,5 +116,6 @@ TEST (LadderProcessTogether, RefusesABypassedLadderOrAGroupOfThree)
     std::vector<juce::AudioBuffer<float>> threeBuffers { noise (random, 0.5f),
                                                          noise (random, 0.5f),
                                                          noise (random, 0.5f) };
-    EXPECT_FALSE (processTogether (three, threeBuffers, { false, false, false })) << "only two or four at a time";
+    EXPECT_FALSE (processTogether (three, threeBuffers, { false, false, false }))
+        << "only two, four or eight at a time";
 }
