@@ -328,6 +328,36 @@ void fillFromRamp (LinearRamp& ramp, float* out, int count) noexcept
 
 } // namespace
 
+// One sample's tuning, feedback and drive; inlined into the per-sample loop.
+forcedinline void Ladder::computeSampleControls (float c,
+                                                 float r,
+                                                 float d,
+                                                 float k0,
+                                                 float k1,
+                                                 float a,
+                                                 float e,
+                                                 float keyOffset,
+                                                 float quarterRate,
+                                                 int sample) noexcept
+{
+    const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
+
+    // Modulated key tracking bends the already keytracked cutoff by the difference only.
+    const auto trackingBend = k1 != k0 ? std::exp2 ((k1 - k0) * oneTwelfth * keyOffset) : 1.0f;
+    auto controlCutoff = c * trackingBend + e * contourRange * a;
+    controlCutoff = controlCutoff < minimumCutoff ? minimumCutoff : std::min (controlCutoff, maximumControlCutoff);
+    controlCutoff = std::min (controlCutoff, quarterRate);
+
+    updateTuning (controlCutoff);
+    feedback = compensation * (r < 0.0f ? 0.0f : std::min (r, 1.0f) * 4.0f);
+
+    auto& params = *cores.state;
+    const auto index = static_cast<size_t> (sample);
+    params.tune[index] = tune;
+    params.feedback[index] = feedback;
+    params.drive[index] = drive;
+}
+
 // Stretch by stretch: the ramps, the contour and the modulated reads each in a pass of their own,
 // then the cutoff law, which computes the tuning again only where the cutoff moved. Every value
 // is the one a single loop over the samples gives.
@@ -365,6 +395,29 @@ void Ladder::computeControls (int firstSample, int numSamples) noexcept
         };
 
         const auto k0 = keyTracking.load (std::memory_order_relaxed);
+
+        // Nothing moves within the stretch: every sample gets the first one's values.
+        if (holdsStill (cutoffMoves || resonanceMoves || driveMoves || amountMoves, contourValues.data(), count))
+        {
+            const auto control = [&] (Parameter parameter, float base)
+            { return readers[(size_t) parameter].read (base, first); };
+            computeSampleControls (control (cutoffParameter, smoothedCutoffs[0]),
+                                   control (resonanceParameter, smoothedResonances[0]),
+                                   control (driveParameter, smoothedDrives[0]),
+                                   k0,
+                                   control (keyTrackingParameter, k0),
+                                   control (contourAmountParameter, smoothedAmounts[0]),
+                                   contourValues[0],
+                                   keyOffset,
+                                   quarterRate,
+                                   start);
+            const auto index = (size_t) start;
+            std::fill_n (params.tune.begin() + (std::ptrdiff_t) index, count, params.tune[index]);
+            std::fill_n (params.feedback.begin() + (std::ptrdiff_t) index, count, params.feedback[index]);
+            std::fill_n (params.drive.begin() + (std::ptrdiff_t) index, count, params.drive[index]);
+            continue;
+        }
+
         readStretch (cutoffParameter, cutoffMoves, smoothedCutoffs.data(), cutoffs.data());
         readStretch (resonanceParameter, resonanceMoves, smoothedResonances.data(), resonances.data());
         readStretch (driveParameter, driveMoves, smoothedDrives.data(), drives.data());
@@ -374,29 +427,30 @@ void Ladder::computeControls (int firstSample, int numSamples) noexcept
         for (int j = 0; j < count; ++j)
         {
             const auto slot = (size_t) j;
-            const auto c = cutoffs[slot];
-            const auto r = resonances[slot];
-            const auto d = drives[slot];
-            const auto k1 = trackings[slot];
-            const auto a = amounts[slot];
-            const auto e = contourValues[slot];
-
-            const auto drive = d < 0.0f ? 0.0f : std::min (d, 10.0f);
-
-            // Modulated key tracking bends the already keytracked cutoff by the difference only.
-            const auto trackingBend = k1 != k0 ? std::exp2 ((k1 - k0) * oneTwelfth * keyOffset) : 1.0f;
-            auto controlCutoff = c * trackingBend + e * contourRange * a;
-            controlCutoff =
-                controlCutoff < minimumCutoff ? minimumCutoff : std::min (controlCutoff, maximumControlCutoff);
-            controlCutoff = std::min (controlCutoff, quarterRate);
-
-            updateTuning (controlCutoff);
-            feedback = compensation * (r < 0.0f ? 0.0f : std::min (r, 1.0f) * 4.0f);
-
-            const auto index = static_cast<size_t> (start + j);
-            params.tune[index] = tune;
-            params.feedback[index] = feedback;
-            params.drive[index] = drive;
+            computeSampleControls (cutoffs[slot],
+                                   resonances[slot],
+                                   drives[slot],
+                                   k0,
+                                   trackings[slot],
+                                   amounts[slot],
+                                   contourValues[slot],
+                                   keyOffset,
+                                   quarterRate,
+                                   start + j);
         }
     }
+}
+
+bool Ladder::holdsStill (bool anyRampMoves, const float* contourValues, int count) const noexcept
+{
+    if (anyRampMoves)
+        return false;
+
+    for (auto parameter :
+         { cutoffParameter, resonanceParameter, driveParameter, keyTrackingParameter, contourAmountParameter })
+        if (!readers[(size_t) parameter].isConstantOverBlock())
+            return false;
+
+    return std::all_of (
+        contourValues, contourValues + count, [first = contourValues[0]] (float value) { return value == first; });
 }

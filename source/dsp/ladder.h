@@ -90,6 +90,17 @@ private:
     void applyContourTimes() noexcept;
     void updateTuning (float controlCutoff) noexcept;
     void computeControls (int firstSample, int numSamples) noexcept;
+    bool holdsStill (bool anyRampMoves, const float* contourValues, int count) const noexcept;
+    void computeSampleControls (float cutoff,
+                                float resonance,
+                                float drive,
+                                float baseTracking,
+                                float tracking,
+                                float amount,
+                                float contourValue,
+                                float keyOffset,
+                                float quarterRate,
+                                int sample) noexcept;
     void startFilteredBlock() noexcept;
     bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void skipBlock (int numSamples) noexcept;
