@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -258,13 +259,149 @@ __attribute__ ((target ("avx"))) void mixStretch (float* phases,
 #undef VEK_AVX_FUNCTION
 } // namespace wide
 
+// Sixteen lanes where the processor has AVX-512: two samples' eight sub-voices at once, each lane
+// running the eight-lane operations above in their order, so the result is theirs bit for bit.
+namespace twoSamples
+{
+#define VEK_AVX512_FUNCTION __attribute__ ((target ("avx512f"))) inline
+
+VEK_AVX512_FUNCTION __m512 select (__mmask16 mask, __m512 ifSet, __m512 ifClear) noexcept
+{
+    return _mm512_mask_blend_ps (mask, ifClear, ifSet);
+}
+
+VEK_AVX512_FUNCTION __m512 fractionalPart (__m512 x) noexcept
+{
+    return _mm512_sub_ps (x, _mm512_roundscale_ps (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// values[i] in the first eight lanes, values[i + 1] in the other eight.
+VEK_AVX512_FUNCTION __m512 pairOf (const float* values, int i) noexcept
+{
+    double pair;
+    std::memcpy (&pair, values + i, sizeof (pair));
+    const auto both = _mm512_castps128_ps512 (_mm_castpd_ps (_mm_set_sd (pair)));
+    return _mm512_permutexvar_ps (_mm512_set_epi32 (1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), both);
+}
+
+VEK_AVX512_FUNCTION __m512 padeTerms (__m512 phase, __m512& denominator) noexcept
+{
+    const auto a = _mm512_sub_ps (_mm512_mul_ps (_mm512_set1_ps (oscmath::twoPi), phase), _mm512_set1_ps (oscmath::pi));
+    const auto a2 = _mm512_mul_ps (a, a);
+    const auto numeratorInner =
+        _mm512_add_ps (_mm512_set1_ps (-1075032.0f), _mm512_mul_ps (_mm512_set1_ps (14615.0f), a2));
+    const auto denominatorInner =
+        _mm512_add_ps (_mm512_set1_ps (16632.0f), _mm512_mul_ps (_mm512_set1_ps (127.0f), a2));
+    denominator = _mm512_add_ps (
+        _mm512_mul_ps (a2, _mm512_add_ps (_mm512_set1_ps (1154160.0f), _mm512_mul_ps (a2, denominatorInner))),
+        _mm512_set1_ps (39251520.0f));
+    return _mm512_sub_ps (
+        _mm512_mul_ps (a2, _mm512_add_ps (_mm512_set1_ps (18471600.0f), _mm512_mul_ps (a2, numeratorInner))),
+        _mm512_set1_ps (39251520.0f));
+}
+
+VEK_AVX512_FUNCTION __m512
+mappedPhase (__mmask16 inFirst, __m512 segment, const float* v, const float* oneMinusV, int i) noexcept
+{
+    const auto vs = pairOf (v, i);
+    const auto scaled = _mm512_mul_ps (select (inFirst, vs, pairOf (oneMinusV, i)), segment);
+    return fractionalPart (select (inFirst, scaled, _mm512_add_ps (vs, scaled)));
+}
+
+VEK_AVX512_FUNCTION __m512 crossfadedCosine (__m512 p, const wide::ShapeControls& c, int i) noexcept
+{
+    const auto d = pairOf (c.d, i);
+    const auto inFirst = _mm512_cmp_ps_mask (p, d, _CMP_LE_OQ);
+    const auto segment =
+        _mm512_div_ps (select (inFirst, p, _mm512_sub_ps (p, d)), select (inFirst, d, pairOf (c.oneMinusD, i)));
+
+    __m512 upperDenominator, lowerDenominator;
+    const auto upperNumerator =
+        padeTerms (mappedPhase (inFirst, segment, c.upperV, c.oneMinusUpperV, i), upperDenominator);
+    const auto lowerNumerator =
+        padeTerms (mappedPhase (inFirst, segment, c.lowerV, c.oneMinusLowerV, i), lowerDenominator);
+    const auto blended =
+        _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (pairOf (c.upperWeight, i), upperNumerator), lowerDenominator),
+                       _mm512_mul_ps (_mm512_mul_ps (pairOf (c.lowerWeight, i), lowerNumerator), upperDenominator));
+    return _mm512_div_ps (blended, _mm512_mul_ps (upperDenominator, lowerDenominator));
+}
+
+VEK_AVX512_FUNCTION void sumLanes (__m256 out, __m256 left, __m256 right, float& sumLeft, float& sumRight) noexcept
+{
+    const auto pairs = _mm256_hadd_ps (_mm256_mul_ps (out, left), _mm256_mul_ps (out, right));
+    const auto halves = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+    const auto sums = _mm_hadd_ps (halves, halves);
+    sumLeft = _mm_cvtss_f32 (sums);
+    sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
+}
+
+// The anti-aliased mix of a stretch, two samples at a time; an odd last sample goes through the
+// eight-lane kernel.
+__attribute__ ((target ("avx512f"))) void mixStretch (float* phases,
+                                                      const float* increments,
+                                                      const float* leftGains,
+                                                      const float* rightGains,
+                                                      const float* shapedV,
+                                                      const float* shapedD,
+                                                      int count,
+                                                      float* sumsLeft,
+                                                      float* sumsRight) noexcept
+{
+    auto phase = _mm256_loadu_ps (phases);
+    const auto increment = _mm256_loadu_ps (increments);
+    const auto left = _mm256_loadu_ps (leftGains);
+    const auto right = _mm256_loadu_ps (rightGains);
+    wide::ShapeControls controls;
+
+    for (int done = 0; done < count; done += wide::ShapeControls::capacity)
+    {
+        const int length = std::min (wide::ShapeControls::capacity, count - done);
+        wide::computeShapeControls (shapedV + done, shapedD + done, length, true, controls);
+
+        int i = 0;
+        for (; i + 1 < length; i += 2)
+        {
+            const auto first = wide::fractionalPart (_mm256_add_ps (phase, increment));
+            phase = wide::fractionalPart (_mm256_add_ps (first, increment));
+            const auto both = _mm512_castpd_ps (
+                _mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (first)), _mm256_castps_pd (phase), 1));
+            const auto out = crossfadedCosine (both, controls, i);
+            sumLanes (_mm512_castps512_ps256 (out), left, right, sumsLeft[done + i], sumsRight[done + i]);
+            sumLanes (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (out), 1)),
+                      left,
+                      right,
+                      sumsLeft[done + i + 1],
+                      sumsRight[done + i + 1]);
+        }
+
+        if (i < length)
+        {
+            phase = wide::fractionalPart (_mm256_add_ps (phase, increment));
+            sumLanes (
+                wide::crossfadedCosine (phase, controls, i), left, right, sumsLeft[done + i], sumsRight[done + i]);
+        }
+    }
+
+    _mm256_storeu_ps (phases, phase);
+}
+
+#undef VEK_AVX512_FUNCTION
+} // namespace twoSamples
+
 bool processorHasAvx() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx");
 }
+
+bool processorHasAvx512() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f");
+}
 #else
 bool processorHasAvx() noexcept { return false; }
+bool processorHasAvx512() noexcept { return false; }
 #endif
 } // namespace
 
@@ -331,6 +468,7 @@ const std::array<float, VPSOsc::numSubVoices> VPSOsc::detuneTable { -0.110023133
 
 VPSOsc::VPSOsc()
     : useWideLanes (processorHasAvx())
+    , useTwoSampleLanes (processorHasAvx512())
 {
     targetIndices.fill (-1);
 
@@ -693,7 +831,20 @@ void VPSOsc::mixSamples (
     std::array<float, maximumStretch> sumsRight;
 
 #if VEK_VPS_AVX
-    if (useWideLanes)
+    if (useTwoSampleLanes && antiAliased)
+    {
+        auto& lane = subVoiceLanes;
+        twoSamples::mixStretch (lane.phase.data(),
+                                lane.increment.data(),
+                                lane.left.data(),
+                                lane.right.data(),
+                                shapedV,
+                                shapedD,
+                                count,
+                                sumsLeft.data(),
+                                sumsRight.data());
+    }
+    else if (useWideLanes)
     {
         auto& lane = subVoiceLanes;
         wide::mixStretch (lane.phase.data(),

@@ -199,6 +199,7 @@ private:
     };
     SubVoiceLanes subVoiceLanes;
     const bool useWideLanes;
+    const bool useTwoSampleLanes;
 
     std::atomic<bool> antiAliasing { true };
     std::atomic<int> retriggerMode { retriggerRandom };
