@@ -35,6 +35,64 @@ struct LadderParams : public juce::dsp::ProcessorState
     }
 };
 
+#if VEK_LADDER_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VEK_LADDER_AVX 1
+
+namespace ladderlanes
+{
+inline const bool processorHasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+
+// saturate on eight lanes, each lane the scalar function's result bit for bit, as saturateLanes
+// does on four.
+__attribute__ ((target ("avx"))) inline __m256 saturate (__m256 x) noexcept
+{
+    const auto magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    const auto small = _mm256_cmp_ps (magnitude, _mm256_set1_ps (3.0e-4f), _CMP_LT_OQ);
+    const auto shortForm = _mm256_div_ps (_mm256_mul_ps (x, _mm256_set1_ps (135135.0f)), _mm256_set1_ps (135135.0f));
+
+    if (_mm256_movemask_ps (small) == 0xff)
+        return shortForm;
+
+    const auto x2 = _mm256_mul_ps (x, x);
+    const auto numerator = _mm256_mul_ps (
+        x,
+        _mm256_add_ps (
+            _mm256_set1_ps (135135.0f),
+            _mm256_mul_ps (x2,
+                           _mm256_add_ps (_mm256_set1_ps (17325.0f),
+                                          _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (378.0f), x2))))));
+    const auto denominator = _mm256_add_ps (
+        _mm256_set1_ps (135135.0f),
+        _mm256_mul_ps (x2,
+                       _mm256_add_ps (_mm256_set1_ps (62370.0f),
+                                      _mm256_mul_ps (x2,
+                                                     _mm256_add_ps (_mm256_set1_ps (3150.0f),
+                                                                    _mm256_mul_ps (_mm256_set1_ps (28.0f), x2))))));
+    const auto approximant = _mm256_div_ps (numerator, denominator);
+    const auto result = _mm256_or_ps (_mm256_and_ps (small, shortForm), _mm256_andnot_ps (small, approximant));
+
+    const auto inside = _mm256_cmp_ps (magnitude, _mm256_set1_ps (1.0f), _CMP_LT_OQ);
+    const auto insideMask = _mm256_movemask_ps (inside);
+    if (insideMask == 0xff)
+        return result;
+
+    alignas (32) float lanes[8];
+    alignas (32) float inputs[8];
+    _mm256_store_ps (lanes, result);
+    _mm256_store_ps (inputs, x);
+    for (int k = 0; k < 8; ++k)
+        if ((insideMask & (1 << k)) == 0)
+            lanes[k] = std::tanh (inputs[k]);
+    return _mm256_load_ps (lanes);
+}
+} // namespace ladderlanes
+#endif
+
 // One channel of the four-pole tanh ladder (Huovilainen model): four one-pole stages, the output
 // averaged over two samples for the feedback tap, a softly limited feedback path and a 5 Hz DC
 // blocker on the output.
@@ -118,6 +176,13 @@ public:
                                     int numSamples) noexcept
     {
 #if VEK_LADDER_SSE2
+#if VEK_LADDER_AVX
+        if (numPairs == 8 && ladderlanes::processorHasAvx)
+        {
+            processPairsInWideLanes (cores, inputs, outputs, numSamples);
+            return;
+        }
+#endif
         if (numPairs == 8)
         {
             processPairsInLanes<4> (cores, inputs, outputs, numSamples);
@@ -285,6 +350,148 @@ private:
             for (size_t k = 0; k < 4; ++k)
             {
                 auto& core = *lane[4 * g + k];
+                core.state = { v[0][k], v[1][k], v[2][k], v[3][k], v[4][k], v[5][k], v[6][k], v[7][k], v[8][k] };
+                core.dcBlocker.setState (v[9][k], v[10][k]);
+            }
+        }
+    }
+#endif
+
+#if VEK_LADDER_AVX
+    // A parameter of four pairs at a sample, each value in its pair's two lanes.
+    __attribute__ ((target ("avx"))) static __m256 pairLanes (const LadderParams<float>* const* p,
+                                                              std::vector<float> LadderParams<float>::*member,
+                                                              size_t index) noexcept
+    {
+        const auto a = (p[0]->*member)[index], b = (p[1]->*member)[index];
+        const auto c = (p[2]->*member)[index], d = (p[3]->*member)[index];
+        return _mm256_setr_ps (a, a, b, b, c, c, d, d);
+    }
+
+    // Eight stereo pairs as two groups of eight recursions (four pairs) in the eight lanes of an AVX
+    // vector: the four-lane kernel's operations on wider vectors, so each lane still gives the
+    // scalar result bit for bit.
+    __attribute__ ((target ("avx"))) static void processPairsInWideLanes (LadderCore* const* lane,
+                                                                          const float* const* inputs,
+                                                                          float* const* outputs,
+                                                                          int numSamples) noexcept
+    {
+        constexpr size_t groups = 2;
+        __m256 s1[groups], s2[groups], s3[groups], s4[groups], t1[groups], t2[groups], t3[groups];
+        __m256 average[groups], previousS4[groups], dcInput[groups], dcOutput[groups], pole[groups];
+        const LadderParams<float>* params[4 * groups];
+
+        for (size_t g = 0; g < groups; ++g)
+        {
+            alignas (32) float v[12][8];
+            for (size_t k = 0; k < 8; ++k)
+            {
+                const auto& core = *lane[8 * g + k];
+                const auto& state = core.state;
+                const float values[12] = { state.s1,
+                                           state.s2,
+                                           state.s3,
+                                           state.s4,
+                                           state.t1,
+                                           state.t2,
+                                           state.t3,
+                                           state.average,
+                                           state.previousS4,
+                                           core.dcBlocker.getPreviousInput(),
+                                           core.dcBlocker.getPreviousOutput(),
+                                           core.dcBlocker.getPole() };
+                for (size_t row = 0; row < 12; ++row)
+                    v[row][k] = values[row];
+            }
+
+            s1[g] = _mm256_load_ps (v[0]);
+            s2[g] = _mm256_load_ps (v[1]);
+            s3[g] = _mm256_load_ps (v[2]);
+            s4[g] = _mm256_load_ps (v[3]);
+            t1[g] = _mm256_load_ps (v[4]);
+            t2[g] = _mm256_load_ps (v[5]);
+            t3[g] = _mm256_load_ps (v[6]);
+            average[g] = _mm256_load_ps (v[7]);
+            previousS4[g] = _mm256_load_ps (v[8]);
+            dcInput[g] = _mm256_load_ps (v[9]);
+            dcOutput[g] = _mm256_load_ps (v[10]);
+            pole[g] = _mm256_load_ps (v[11]);
+            for (size_t p = 0; p < 4; ++p)
+                params[4 * g + p] = &lane[8 * g + 2 * p]->params;
+        }
+
+        const auto thermal = _mm256_set1_ps (LadderParams<float>::thermalScale);
+        const auto one = _mm256_set1_ps (1.0f);
+        const auto half = _mm256_set1_ps (0.5f);
+        const auto tapScale = _mm256_set1_ps (0.01f);
+        const auto tapGain = _mm256_set1_ps (100.0f);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+
+            for (size_t g = 0; g < groups; ++g)
+            {
+                const auto* const* p = params + 4 * g;
+                const auto drive = pairLanes (p, &LadderParams<float>::drive, index);
+                const auto tune = pairLanes (p, &LadderParams<float>::tune, index);
+                const auto feedback = pairLanes (p, &LadderParams<float>::feedback, index);
+                const auto* const* in = inputs + 8 * g;
+                const auto x =
+                    _mm256_setr_ps (in[0][i], in[1][i], in[2][i], in[3][i], in[4][i], in[5][i], in[6][i], in[7][i]);
+
+                using ladderlanes::saturate;
+                const auto compensatedInput = _mm256_mul_ps (_mm256_mul_ps (half, _mm256_min_ps (one, drive)), x);
+                const auto limitedTap = _mm256_mul_ps (tapGain, saturate (_mm256_mul_ps (tapScale, average[g])));
+                const auto u = saturate (_mm256_mul_ps (
+                    thermal,
+                    _mm256_add_ps (_mm256_mul_ps (drive, x),
+                                   _mm256_mul_ps (feedback, _mm256_sub_ps (compensatedInput, limitedTap)))));
+
+                s1[g] = _mm256_add_ps (s1[g], _mm256_mul_ps (tune, _mm256_sub_ps (u, t1[g])));
+                t1[g] = saturate (_mm256_mul_ps (thermal, s1[g]));
+                s2[g] = _mm256_add_ps (s2[g], _mm256_mul_ps (tune, _mm256_sub_ps (t1[g], t2[g])));
+                t2[g] = saturate (_mm256_mul_ps (thermal, s2[g]));
+                s3[g] = _mm256_add_ps (s3[g], _mm256_mul_ps (tune, _mm256_sub_ps (t2[g], t3[g])));
+                t3[g] = saturate (_mm256_mul_ps (thermal, s3[g]));
+                const auto s4New = _mm256_add_ps (
+                    s4[g], _mm256_mul_ps (tune, _mm256_sub_ps (t3[g], saturate (_mm256_mul_ps (thermal, s4[g])))));
+
+                average[g] = _mm256_mul_ps (_mm256_add_ps (s4New, previousS4[g]), half);
+                s4[g] = previousS4[g] = s4New;
+
+                dcOutput[g] =
+                    _mm256_add_ps (_mm256_sub_ps (average[g], dcInput[g]), _mm256_mul_ps (pole[g], dcOutput[g]));
+                dcInput[g] = average[g];
+
+                alignas (32) float y[8];
+                _mm256_store_ps (y, dcOutput[g]);
+                auto* const* out = outputs + 8 * g;
+                for (size_t k = 0; k < 8; ++k)
+                    out[k][i] = y[k];
+            }
+        }
+
+        alignas (32) float v[11][8];
+        for (size_t g = 0; g < groups; ++g)
+        {
+            int row = 0;
+            for (const auto& values : { s1[g],
+                                        s2[g],
+                                        s3[g],
+                                        s4[g],
+                                        t1[g],
+                                        t2[g],
+                                        t3[g],
+                                        average[g],
+                                        previousS4[g],
+                                        dcInput[g],
+                                        dcOutput[g] })
+                _mm256_store_ps (v[row++], values);
+
+            for (size_t k = 0; k < 8; ++k)
+            {
+                auto& core = *lane[8 * g + k];
                 core.state = { v[0][k], v[1][k], v[2][k], v[3][k], v[4][k], v[5][k], v[6][k], v[7][k], v[8][k] };
                 core.dcBlocker.setState (v[9][k], v[10][k]);
             }
