@@ -718,6 +718,8 @@ void WestCoastFilter::noteOn (int, float, float)
         auto& params = *cores.state;
         params.strikeVelocity.store (1.0, std::memory_order_relaxed);
         params.strikeHold.store (mode == strikeModeHold, std::memory_order_relaxed);
+        params.noteOffsBeforeNoteOn.store (params.noteOffCount.load (std::memory_order_relaxed),
+                                           std::memory_order_relaxed);
         params.noteOnCount.fetch_add (1, std::memory_order_release);
     }
 }
