@@ -413,7 +413,7 @@ private:
                               _mm256_sub_ps (offset, _mm256_mul_ps (_mm256_set1_ps (Core::cellSlopes[k]), f)));
     }
 
-    __attribute__ ((target ("avx"))) static __m256
+    __attribute__ ((target ("avx"), always_inline)) static inline __m256
     wideFold (WideFolder& cells, __m256 x, __m256 symmetry, __m256 drive) noexcept
     {
         const auto s = _mm256_mul_ps (_mm256_add_ps (x, _mm256_mul_ps (_mm256_set1_ps (0.5f), symmetry)), drive);
