@@ -454,11 +454,13 @@ void ModulationConnectionOverlay::rebuildConnectionList()
     if (toRoute.empty())
         return;
 
-    ConnectionRouter::computeCellCosts (cellCosts, getAllNoGoZones(), getAllAvoidanceZones(), getWidth(), getHeight());
-    ConnectionRouter::SearchSpace space (cellCosts);
+    routingSpace.setZones (getAllNoGoZones(), getAllAvoidanceZones(), getWidth(), getHeight());
     for (auto* connection : toRoute)
-        connection->path = ConnectionRouter::routeConnection (
-            connection->sourcePoint, connection->sourceExit, connection->targetEntry, connection->targetPoint, space);
+        connection->path = ConnectionRouter::routeConnection (connection->sourcePoint,
+                                                              connection->sourceExit,
+                                                              connection->targetEntry,
+                                                              connection->targetPoint,
+                                                              routingSpace);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------

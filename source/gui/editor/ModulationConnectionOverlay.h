@@ -38,7 +38,6 @@ public:
     };
 
     using SlotAssignment = ConnectionRouter::SlotAssignment;
-    using GridNode = ConnectionRouter::GridNode;
     using PointHash = ConnectionRouter::PointHash;
     using PointEqual = ConnectionRouter::PointEqual;
     using PointHashInt = ConnectionRouter::PointHashInt;
@@ -143,7 +142,8 @@ public:
     std::vector<Connection> connections;
     bool needsRebuild = true;
     ConnectionRouter::SlotUsage slotUsage;
-    ConnectionRouter::CellCosts cellCosts;
+    // The cell costs of the current layout, and the search state reused for every connection routed.
+    ConnectionRouter::SearchSpace routingSpace;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationConnectionOverlay)
