@@ -376,6 +376,62 @@ void ConnectionRouter::SearchSpace::beginSearch()
     outsideSlots.clear();
 }
 
+// ---- Open list ------------------------------------------------------------------------------------------------------
+
+namespace
+{
+using OpenEntry = ConnectionRouter::OpenList::Entry;
+
+// Moves the value up from a hole towards the root while its parent comes out later, as the standard heap does.
+void siftUp (OpenEntry* entries, ptrdiff_t hole, OpenEntry value) noexcept
+{
+    auto parent = (hole - 1) / 2;
+    while (hole > 0 && entries[parent].f > value.f)
+    {
+        entries[hole] = entries[parent];
+        hole = parent;
+        parent = (hole - 1) / 2;
+    }
+    entries[hole] = value;
+}
+} // namespace
+
+void ConnectionRouter::OpenList::push (Entry entry)
+{
+    entries.push_back (entry);
+    siftUp (entries.data(), static_cast<ptrdiff_t> (entries.size()) - 1, entry);
+}
+
+ConnectionRouter::OpenList::Entry ConnectionRouter::OpenList::pop() noexcept
+{
+    auto* const first = entries.data();
+    const auto top = first[0];
+    const auto length = static_cast<ptrdiff_t> (entries.size()) - 1;
+    if (length > 0)
+    {
+        // The last entry leaves its place; the hole left by the top goes down to a leaf along the earlier
+        // child of each pair (the right one on a tie), then the last entry rises from there.
+        const auto value = first[length];
+        ptrdiff_t hole = 0, child = 0;
+        while (child < (length - 1) / 2)
+        {
+            child = 2 * (child + 1);
+            child -= static_cast<ptrdiff_t> (first[child].f > first[child - 1].f);
+            first[hole] = first[child];
+            hole = child;
+        }
+        if ((length & 1) == 0 && child == (length - 2) / 2)
+        {
+            child = 2 * (child + 1);
+            first[hole] = first[child - 1];
+            hole = child - 1;
+        }
+        siftUp (first, hole, value);
+    }
+    entries.pop_back();
+    return top;
+}
+
 // ---- Search ---------------------------------------------------------------------------------------------------------
 
 std::optional<std::vector<juce::Point<float>>>
@@ -397,15 +453,8 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
     const auto openStamp = space.openStamp;
     const auto closedStamp = openStamp + 1;
 
-    // A min-heap on f alone: entries of equal f leave in the order the standard heap gives them.
-    using Entry = SearchSpace::OpenEntry;
-    const auto laterFirst = [] (const Entry& a, const Entry& b) { return a.f > b.f; };
     auto& open = space.open;
-    const auto push = [&open, &laterFirst] (float f, int32_t cell)
-    {
-        open.push_back ({ f, cell });
-        std::push_heap (open.begin(), open.end(), laterFirst);
-    };
+    const auto push = [&open] (float f, int32_t cell) { open.push ({ f, cell }); };
 
     const auto startReference = space.referenceOf (start);
     space.stateOf (startReference) = { 0.0f, openStamp };
@@ -424,9 +473,7 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
     bool reached = false;
     for (int pops = 0; !open.empty() && pops < maxSearchPops; ++pops)
     {
-        std::pop_heap (open.begin(), open.end(), laterFirst);
-        const auto reference = open.back().cell;
-        open.pop_back();
+        const auto reference = open.pop().cell;
 
         auto& currentState = space.stateOf (reference);
         if (currentState.stamp == closedStamp)

@@ -106,6 +106,31 @@ public:
                                   int width,
                                   int height);
 
+    // The open list of a search: a binary min-heap on f alone, whose entries of equal f leave in exactly the
+    // order the standard library's heap (push_heap / pop_heap with a greater-than on f) gives them, since
+    // that order decides between equally cheap ways. Written out so the choice between two children
+    // compiles without a branch: which one is smaller is as good as random, and mispredicting it on every
+    // level was most of a search's time.
+    class OpenList
+    {
+    public:
+        // f, and the cell as a search space window index (>= 0) or an outside cell (-1 - slot).
+        struct Entry
+        {
+            float f;
+            int32_t cell;
+        };
+
+        bool empty() const noexcept { return entries.empty(); }
+        size_t size() const noexcept { return entries.size(); }
+        void clear() noexcept { entries.clear(); }
+        void push (Entry entry);
+        Entry pop() noexcept;
+
+    private:
+        std::vector<Entry> entries;
+    };
+
     // The cell costs laid out densely over the grid and a margin around it, and the state of one search at a
     // time, reused from search to search so that routing many connections allocates nothing per search.
     // The search may leave the grid: cells beyond the margin are kept in maps, which a search seldom needs.
@@ -143,13 +168,6 @@ public:
             uint8_t arrivedBy;
         };
 
-        // The open list's entries: f, and the cell as a window index (>= 0) or an outside cell (-1 - slot).
-        struct OpenEntry
-        {
-            float f;
-            int32_t cell;
-        };
-
         static constexpr int margin = 24;
 
         void resizeWindow (int columns, int rows);
@@ -177,7 +195,7 @@ public:
         std::vector<uint8_t> arrivedBy;
         // A cell reached in this search has openStamp, a closed one openStamp + 1; older stamps are stale.
         uint32_t openStamp = 0;
-        std::vector<OpenEntry> open;
+        OpenList open;
         std::vector<OutsideCell> outsideCells;
         std::unordered_map<juce::Point<int>, int32_t, PointHashInt, PointEqualInt> outsideSlots;
     };
