@@ -1,6 +1,7 @@
 #include "gui/editor/ConnectionRouter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -394,41 +395,63 @@ void siftUp (OpenEntry* entries, ptrdiff_t hole, OpenEntry value) noexcept
     }
     entries[hole] = value;
 }
+
+// a when the condition holds, else b, without a branch: the condition is as good as random.
+float select (bool condition, float a, float b) noexcept
+{
+    const auto mask = 0u - static_cast<uint32_t> (condition);
+    return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
+}
 } // namespace
 
 void ConnectionRouter::OpenList::push (Entry entry)
 {
-    entries.push_back (entry);
-    siftUp (entries.data(), static_cast<ptrdiff_t> (entries.size()) - 1, entry);
+    if (entries.size() < 2 * count + 8)
+        entries.resize (2 * entries.size() + 64);
+    siftUp (entries.data(), static_cast<ptrdiff_t> (count++), entry);
 }
 
 ConnectionRouter::OpenList::Entry ConnectionRouter::OpenList::pop() noexcept
 {
     auto* const first = entries.data();
     const auto top = first[0];
-    const auto length = static_cast<ptrdiff_t> (entries.size()) - 1;
-    if (length > 0)
+    const auto length = static_cast<ptrdiff_t> (--count);
+    if (length == 0)
+        return top;
+
+    // The last entry leaves its place; the hole left by the top goes down to a leaf along the earlier child of
+    // each pair (the right one on a tie), then the last entry rises from there. The four grandchildren are
+    // read before the choice between their parents is made, which keeps the loads off the chain of choices.
+    const auto value = first[length];
+    const auto limit = (length - 1) / 2;
+    ptrdiff_t hole = 0, child = 0;
+    if (child < limit)
     {
-        // The last entry leaves its place; the hole left by the top goes down to a leaf along the earlier
-        // child of each pair (the right one on a tie), then the last entry rises from there.
-        const auto value = first[length];
-        ptrdiff_t hole = 0, child = 0;
-        while (child < (length - 1) / 2)
+        ptrdiff_t right = 2;
+        auto leftF = first[1].f, rightF = first[2].f;
+        for (;;)
         {
-            child = 2 * (child + 1);
-            child -= static_cast<ptrdiff_t> (first[child].f > first[child - 1].f);
+            const auto* const grandchildren = first + 2 * right - 1;
+            const auto g0 = grandchildren[0].f, g1 = grandchildren[1].f, g2 = grandchildren[2].f,
+                       g3 = grandchildren[3].f;
+            const auto takeLeft = rightF > leftF;
+            child = right - static_cast<ptrdiff_t> (takeLeft);
             first[hole] = first[child];
             hole = child;
+            if (child >= limit)
+                break;
+            right = 2 * (child + 1);
+            leftF = select (takeLeft, g0, g2);
+            rightF = select (takeLeft, g1, g3);
         }
-        if ((length & 1) == 0 && child == (length - 2) / 2)
-        {
-            child = 2 * (child + 1);
-            first[hole] = first[child - 1];
-            hole = child - 1;
-        }
-        siftUp (first, hole, value);
     }
-    entries.pop_back();
+    if ((length & 1) == 0 && child == (length - 2) / 2)
+    {
+        child = 2 * (child + 1);
+        first[hole] = first[child - 1];
+        hole = child - 1;
+    }
+    siftUp (first, hole, value);
     return top;
 }
 

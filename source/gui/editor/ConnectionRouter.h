@@ -121,14 +121,17 @@ public:
             int32_t cell;
         };
 
-        bool empty() const noexcept { return entries.empty(); }
-        size_t size() const noexcept { return entries.size(); }
-        void clear() noexcept { entries.clear(); }
+        bool empty() const noexcept { return count == 0; }
+        size_t size() const noexcept { return count; }
+        void clear() noexcept { count = 0; }
         void push (Entry entry);
         Entry pop() noexcept;
 
     private:
+        // The heap's entries first; the rest is room, kept at least as long again so that popping may read
+        // the next level of entries before it knows which pair it goes down to.
         std::vector<Entry> entries;
+        size_t count = 0;
     };
 
     // The cell costs laid out densely over the grid and a margin around it, and the state of one search at a
