@@ -381,77 +381,80 @@ void ConnectionRouter::SearchSpace::beginSearch()
 
 namespace
 {
-using OpenEntry = ConnectionRouter::OpenList::Entry;
+// +0 for -0, so that the two compare equal as integers too.
+int32_t keyOf (float f) noexcept { return std::bit_cast<int32_t> (f + 0.0f); }
+} // namespace
 
-// Moves the value up from a hole towards the root while its parent comes out later, as the standard heap does.
-void siftUp (OpenEntry* entries, ptrdiff_t hole, OpenEntry value) noexcept
+// Moves the entry up from a hole towards the root while its parent comes out later, as the standard heap does.
+void ConnectionRouter::OpenList::siftUp (ptrdiff_t hole, int32_t key, int32_t cell) noexcept
 {
+    auto* const k = keys.data();
+    auto* const c = cells.data();
     auto parent = (hole - 1) / 2;
-    while (hole > 0 && entries[parent].f > value.f)
+    while (hole > 0 && k[parent] > key)
     {
-        entries[hole] = entries[parent];
+        k[hole] = k[parent];
+        c[hole] = c[parent];
         hole = parent;
         parent = (hole - 1) / 2;
     }
-    entries[hole] = value;
+    k[hole] = key;
+    c[hole] = cell;
 }
-
-// a when the condition holds, else b, without a branch: the condition is as good as random.
-float select (bool condition, float a, float b) noexcept
-{
-    const auto mask = 0u - static_cast<uint32_t> (condition);
-    return std::bit_cast<float> ((std::bit_cast<uint32_t> (a) & mask) | (std::bit_cast<uint32_t> (b) & ~mask));
-}
-} // namespace
 
 void ConnectionRouter::OpenList::push (Entry entry)
 {
-    if (entries.size() < 2 * count + 8)
-        entries.resize (2 * entries.size() + 64);
-    siftUp (entries.data(), static_cast<ptrdiff_t> (count++), entry);
+    if (keys.size() < 2 * count + 8)
+    {
+        keys.resize (2 * keys.size() + 64);
+        cells.resize (keys.size());
+    }
+    siftUp (static_cast<ptrdiff_t> (count++), keyOf (entry.f), entry.cell);
 }
 
 ConnectionRouter::OpenList::Entry ConnectionRouter::OpenList::pop() noexcept
 {
-    auto* const first = entries.data();
-    const auto top = first[0];
+    auto* const k = keys.data();
+    auto* const c = cells.data();
+    const Entry top { std::bit_cast<float> (k[0]), c[0] };
     const auto length = static_cast<ptrdiff_t> (--count);
     if (length == 0)
         return top;
 
     // The last entry leaves its place; the hole left by the top goes down to a leaf along the earlier child of
-    // each pair (the right one on a tie), then the last entry rises from there. The four grandchildren are
-    // read before the choice between their parents is made, which keeps the loads off the chain of choices.
-    const auto value = first[length];
+    // each pair (the right one on a tie), then the last entry rises from there. The four grandchildren's keys
+    // are read before the choice between their parents is made, which keeps the loads off the chain of choices.
+    const auto lastKey = k[length], lastCell = c[length];
     const auto limit = (length - 1) / 2;
     ptrdiff_t hole = 0, child = 0;
     if (child < limit)
     {
         ptrdiff_t right = 2;
-        auto leftF = first[1].f, rightF = first[2].f;
+        auto leftKey = k[1], rightKey = k[2];
         for (;;)
         {
-            const auto* const grandchildren = first + 2 * right - 1;
-            const auto g0 = grandchildren[0].f, g1 = grandchildren[1].f, g2 = grandchildren[2].f,
-                       g3 = grandchildren[3].f;
-            const auto takeLeft = rightF > leftF;
+            const auto* const grandchildren = k + 2 * right - 1;
+            const auto g0 = grandchildren[0], g1 = grandchildren[1], g2 = grandchildren[2], g3 = grandchildren[3];
+            const auto takeLeft = rightKey > leftKey;
             child = right - static_cast<ptrdiff_t> (takeLeft);
-            first[hole] = first[child];
+            k[hole] = k[child];
+            c[hole] = c[child];
             hole = child;
             if (child >= limit)
                 break;
             right = 2 * (child + 1);
-            leftF = select (takeLeft, g0, g2);
-            rightF = select (takeLeft, g1, g3);
+            leftKey = takeLeft ? g0 : g2;
+            rightKey = takeLeft ? g1 : g3;
         }
     }
     if ((length & 1) == 0 && child == (length - 2) / 2)
     {
         child = 2 * (child + 1);
-        first[hole] = first[child - 1];
+        k[hole] = k[child - 1];
+        c[hole] = c[child - 1];
         hole = child - 1;
     }
-    siftUp (first, hole, value);
+    siftUp (hole, lastKey, lastCell);
     return top;
 }
 

@@ -108,13 +108,13 @@ public:
 
     // The open list of a search: a binary min-heap on f alone, whose entries of equal f leave in exactly the
     // order the standard library's heap (push_heap / pop_heap with a greater-than on f) gives them, since
-    // that order decides between equally cheap ways. Written out so the choice between two children
-    // compiles without a branch: which one is smaller is as good as random, and mispredicting it on every
-    // level was most of a search's time.
+    // that order decides between equally cheap ways. Written out for speed: the choice between two children
+    // is as good as random, so it is made without a branch, and the keys lie apart from the cells, as
+    // integers (f is never negative, and non-negative floats order as their bit patterns do).
     class OpenList
     {
     public:
-        // f, and the cell as a search space window index (>= 0) or an outside cell (-1 - slot).
+        // f (not negative), and the cell as a search space window index (>= 0) or an outside cell (-1 - slot).
         struct Entry
         {
             float f;
@@ -128,9 +128,11 @@ public:
         Entry pop() noexcept;
 
     private:
+        void siftUp (ptrdiff_t hole, int32_t key, int32_t cell) noexcept;
+
         // The heap's entries first; the rest is room, kept at least as long again so that popping may read
-        // the next level of entries before it knows which pair it goes down to.
-        std::vector<Entry> entries;
+        // the next level of keys before it knows which pair it goes down to.
+        std::vector<int32_t> keys, cells;
         size_t count = 0;
     };
 

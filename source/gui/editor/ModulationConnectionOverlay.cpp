@@ -3,12 +3,18 @@
 #include "gui/editor/ModulationSelectorRow.h"
 #include "gui/editor/PluginEditorContent.h"
 
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace
 {
 constexpr float unfocusedOpacity = 0.7f;
 constexpr float fadedOpacity = 0.3f;
+// Routing threads for one rebuild, the message thread included, and the fewest lines worth a thread.
+constexpr size_t maxRoutingThreads = 4;
+constexpr size_t minLinesPerThread = 8;
 
 uint64_t hashOf (const juce::String& text) noexcept
 {
@@ -454,13 +460,52 @@ void ModulationConnectionOverlay::rebuildConnectionList()
     if (toRoute.empty())
         return;
 
-    routingSpace.setZones (getAllNoGoZones(), getAllAvoidanceZones(), getWidth(), getHeight());
-    for (auto* connection : toRoute)
-        connection->path = ConnectionRouter::routeConnection (connection->sourcePoint,
-                                                              connection->sourceExit,
-                                                              connection->targetEntry,
-                                                              connection->targetPoint,
-                                                              routingSpace);
+    routeConnections (toRoute);
+}
+
+void ModulationConnectionOverlay::routeConnections (const std::vector<Connection*>& toRoute)
+{
+    const auto noGoZones = getAllNoGoZones();
+    const auto avoidanceZones = getAllAvoidanceZones();
+    const auto width = getWidth(), height = getHeight();
+
+    // The searches only read the cell costs and each gives one line: a rebuild with many lines to route
+    // (the first paint of a full state) shares them among a few threads, each with its own search space.
+    // Every line comes out the same whichever thread routes it.
+    const auto hardwareThreads = static_cast<size_t> (juce::jmax (1u, std::thread::hardware_concurrency()));
+    const auto threadCount = juce::jlimit (
+        size_t { 1 }, juce::jmin (maxRoutingThreads, hardwareThreads), toRoute.size() / minLinesPerThread);
+    while (routingSpaces.size() < threadCount)
+        routingSpaces.push_back (std::make_unique<ConnectionRouter::SearchSpace>());
+
+    std::atomic<size_t> next { 0 };
+    const auto route = [&] (ConnectionRouter::SearchSpace& space)
+    {
+        space.setZones (noGoZones, avoidanceZones, width, height);
+        for (auto index = next.fetch_add (1); index < toRoute.size(); index = next.fetch_add (1))
+        {
+            auto& connection = *toRoute[index];
+            connection.path = ConnectionRouter::routeConnection (
+                connection.sourcePoint, connection.sourceExit, connection.targetEntry, connection.targetPoint, space);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (size_t thread = 1; thread < threadCount; ++thread)
+    {
+        try
+        {
+            helpers.emplace_back (route, std::ref (*routingSpaces[thread]));
+        }
+        catch (const std::system_error&)
+        {
+            break; // no thread to be had: the message thread routes the rest
+        }
+    }
+
+    route (*routingSpaces.front());
+    for (auto& helper : helpers)
+        helper.join();
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------

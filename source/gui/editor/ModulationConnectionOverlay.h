@@ -8,6 +8,7 @@
 
 #include <JuceHeader.h>
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -126,6 +127,7 @@ private:
     std::vector<juce::Rectangle<float>> getAllAvoidanceZones() const;
     std::vector<juce::Rectangle<float>> getAllNoGoZones() const;
 
+    void routeConnections (const std::vector<Connection*>& toRoute);
     void unregisterAll();
     void clearHover();
     void repaintIfEnabled();
@@ -142,8 +144,9 @@ public:
     std::vector<Connection> connections;
     bool needsRebuild = true;
     ConnectionRouter::SlotUsage slotUsage;
-    // The cell costs of the current layout, and the search state reused for every connection routed.
-    ConnectionRouter::SearchSpace routingSpace;
+    // The cell costs of the current layout and the state of one search, for each thread routing a rebuild's
+    // connections (the message thread's first), kept from rebuild to rebuild.
+    std::vector<std::unique_ptr<ConnectionRouter::SearchSpace>> routingSpaces;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationConnectionOverlay)
