@@ -4,6 +4,9 @@
 #include "gui/editor/PluginEditorContent.h"
 
 #include <atomic>
+#if JUCE_LINUX
+#include <sched.h>
+#endif
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -22,6 +25,18 @@ uint64_t hashOf (const juce::String& text) noexcept
     for (auto p = text.getCharPointer(); !p.isEmpty();)
         hash = hash * 101 + static_cast<uint64_t> (p.getAndAdvance());
     return hash;
+}
+
+// The processors this process may run on: more routing threads than that would only take turns.
+size_t usableProcessorCount()
+{
+#if JUCE_LINUX
+    cpu_set_t processors;
+    CPU_ZERO (&processors);
+    if (sched_getaffinity (0, sizeof (processors), &processors) == 0)
+        return static_cast<size_t> (juce::jmax (1, CPU_COUNT (&processors)));
+#endif
+    return static_cast<size_t> (juce::jmax (1u, std::thread::hardware_concurrency()));
 }
 
 juce::Component* componentOf (IGUIModule* module) { return dynamic_cast<juce::Component*> (module); }
@@ -472,7 +487,7 @@ void ModulationConnectionOverlay::routeConnections (const std::vector<Connection
     // The searches only read the cell costs and each gives one line: a rebuild with many lines to route
     // (the first paint of a full state) shares them among a few threads, each with its own search space.
     // Every line comes out the same whichever thread routes it.
-    const auto hardwareThreads = static_cast<size_t> (juce::jmax (1u, std::thread::hardware_concurrency()));
+    const auto hardwareThreads = usableProcessorCount();
     const auto threadCount = juce::jlimit (
         size_t { 1 }, juce::jmin (maxRoutingThreads, hardwareThreads), toRoute.size() / minLinesPerThread);
     while (routingSpaces.size() < threadCount)
