@@ -3,21 +3,12 @@
 #include "gui/editor/ModulationSelectorRow.h"
 #include "gui/editor/PluginEditorContent.h"
 
-#include <atomic>
-#if JUCE_LINUX
-#include <sched.h>
-#endif
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 namespace
 {
 constexpr float unfocusedOpacity = 0.7f;
 constexpr float fadedOpacity = 0.3f;
-// Routing threads for one rebuild, the message thread included, and the fewest lines worth a thread.
-constexpr size_t maxRoutingThreads = 4;
-constexpr size_t minLinesPerThread = 8;
 
 uint64_t hashOf (const juce::String& text) noexcept
 {
@@ -25,18 +16,6 @@ uint64_t hashOf (const juce::String& text) noexcept
     for (auto p = text.getCharPointer(); !p.isEmpty();)
         hash = hash * 101 + static_cast<uint64_t> (p.getAndAdvance());
     return hash;
-}
-
-// The processors this process may run on: more routing threads than that would only take turns.
-size_t usableProcessorCount()
-{
-#if JUCE_LINUX
-    cpu_set_t processors;
-    CPU_ZERO (&processors);
-    if (sched_getaffinity (0, sizeof (processors), &processors) == 0)
-        return static_cast<size_t> (juce::jmax (1, CPU_COUNT (&processors)));
-#endif
-    return static_cast<size_t> (juce::jmax (1u, std::thread::hardware_concurrency()));
 }
 
 juce::Component* componentOf (IGUIModule* module) { return dynamic_cast<juce::Component*> (module); }
@@ -484,43 +463,13 @@ void ModulationConnectionOverlay::routeConnections (const std::vector<Connection
     const auto avoidanceZones = getAllAvoidanceZones();
     const auto width = getWidth(), height = getHeight();
 
-    // The searches only read the cell costs and each gives one line: a rebuild with many lines to route
-    // (the first paint of a full state) shares them among a few threads, each with its own search space.
-    // Every line comes out the same whichever thread routes it.
-    const auto hardwareThreads = usableProcessorCount();
-    const auto threadCount = juce::jlimit (
-        size_t { 1 }, juce::jmin (maxRoutingThreads, hardwareThreads), toRoute.size() / minLinesPerThread);
-    while (routingSpaces.size() < threadCount)
-        routingSpaces.push_back (std::make_unique<ConnectionRouter::SearchSpace>());
-
-    std::atomic<size_t> next { 0 };
-    const auto route = [&] (ConnectionRouter::SearchSpace& space)
-    {
-        space.setZones (noGoZones, avoidanceZones, width, height);
-        for (auto index = next.fetch_add (1); index < toRoute.size(); index = next.fetch_add (1))
-        {
-            auto& connection = *toRoute[index];
-            connection.path = ConnectionRouter::routeConnection (
-                connection.sourcePoint, connection.sourceExit, connection.targetEntry, connection.targetPoint, space);
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    for (size_t thread = 1; thread < threadCount; ++thread)
-    {
-        try
-        {
-            helpers.emplace_back (route, std::ref (*routingSpaces[thread]));
-        }
-        catch (const std::system_error&)
-        {
-            break; // no thread to be had: the message thread routes the rest
-        }
-    }
-
-    route (*routingSpaces.front());
-    for (auto& helper : helpers)
-        helper.join();
+    routingSpace.setZones (noGoZones, avoidanceZones, width, height);
+    for (auto* connection : toRoute)
+        connection->path = ConnectionRouter::routeConnection (connection->sourcePoint,
+                                                              connection->sourceExit,
+                                                              connection->targetEntry,
+                                                              connection->targetPoint,
+                                                              routingSpace);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------

@@ -144,9 +144,8 @@ public:
     std::vector<Connection> connections;
     bool needsRebuild = true;
     ConnectionRouter::SlotUsage slotUsage;
-    // The cell costs of the current layout and the state of one search, for each thread routing a rebuild's
-    // connections (the message thread's first), kept from rebuild to rebuild.
-    std::vector<std::unique_ptr<ConnectionRouter::SearchSpace>> routingSpaces;
+    // The cell costs of the current layout and the state of one search, kept from rebuild to rebuild.
+    ConnectionRouter::SearchSpace routingSpace;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationConnectionOverlay)
