@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float maximumFrequency = 15000.0f;
@@ -154,6 +158,50 @@ void LissajouOsc::startBlock() noexcept
 
 namespace
 {
+// Takes the whole part off a phase that moved by one step: one exact subtraction of 1 while every
+// phase and step lies in [0, 1), the general form otherwise.
+struct PhaseWrap
+{
+    bool singleWraps = false;
+
+    float operator() (float phase) const noexcept
+    {
+        if (singleWraps)
+            return phase >= 1.0f ? phase - 1.0f : phase;
+        return oscmath::fractionalPart (phase);
+    }
+};
+
+// count steps of both phases, each wrapped after its step. With single wraps both phases step side
+// by side in one vector, by the same operations in the same order, so the result is the same.
+void stepPhases (float& phaseOfX, float& phaseOfY, float incrementX, float incrementY, int count, PhaseWrap wrap) noexcept
+{
+#if defined(__SSE2__)
+    if (wrap.singleWraps)
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        const auto increments = _mm_setr_ps (incrementX, incrementY, 0.0f, 0.0f);
+        auto phases = _mm_setr_ps (phaseOfX, phaseOfY, 0.0f, 0.0f);
+        for (int k = 0; k < count; ++k)
+        {
+            phases = _mm_add_ps (phases, increments);
+            phases = _mm_sub_ps (phases, _mm_and_ps (_mm_cmpge_ps (phases, one), one));
+        }
+
+        alignas (16) float stepped[4];
+        _mm_store_ps (stepped, phases);
+        phaseOfX = stepped[0];
+        phaseOfY = stepped[1];
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+    {
+        phaseOfX = wrap (phaseOfX + incrementX);
+        phaseOfY = wrap (phaseOfY + incrementY);
+    }
+}
+
 inline float halfCosineOfPhase (float phase) noexcept
 {
     const float a = oscmath::twoPi * phase - oscmath::pi;
@@ -302,14 +350,8 @@ void LissajouOsc::skip (int numSamples)
 
         // A phase in [0, 1) plus a step in [0, 1) stays below 2, where taking the whole part off is
         // one exact subtraction of 1.
-        const bool singleWraps = incrementX >= 0.0f && incrementX < 1.0f && incrementY >= 0.0f && incrementY < 1.0f
-                                 && phaseX >= 0.0f && phaseX < 1.0f && phaseY >= 0.0f && phaseY < 1.0f;
-        const auto wrap = [singleWraps] (float phase)
-        {
-            if (singleWraps)
-                return phase >= 1.0f ? phase - 1.0f : phase;
-            return oscmath::fractionalPart (phase);
-        };
+        const PhaseWrap wrap { incrementX >= 0.0f && incrementX < 1.0f && incrementY >= 0.0f && incrementY < 1.0f
+                               && phaseX >= 0.0f && phaseX < 1.0f && phaseY >= 0.0f && phaseY < 1.0f };
 
         if (slowDisplay)
         {
@@ -356,14 +398,7 @@ void LissajouOsc::skipToSlowDisplay (
     for (int i = 0; i < numSamples;)
     {
         const int quiet = std::min (numSamples - 1 - i, std::max (0, lfoDisplayInterval - displayCounter));
-        auto phaseOfX = phaseX, phaseOfY = phaseY;
-        for (int k = 0; k < quiet; ++k)
-        {
-            phaseOfX = wrap (phaseOfX + incrementX);
-            phaseOfY = wrap (phaseOfY + incrementY);
-        }
-        phaseX = phaseOfX;
-        phaseY = phaseOfY;
+        stepPhases (phaseX, phaseY, incrementX, incrementY, quiet, wrap);
         displayCounter += quiet;
         i += quiet;
 

@@ -188,26 +188,46 @@ void ModulationSource::processRateLimited (int numSamples)
         runStart = sampleIndex;
         rateCounter -= ratio;
         processOneSample (scratchValues.data(), sampleIndex);
-        std::copy (scratchValues.begin(), scratchValues.end(), heldValues.begin());
+        for (size_t k = 0; k < scratchValues.size(); ++k)
+            heldValues[k] = scratchValues[k];
     };
 
     if (canJumpBetweenEvents (ratio))
     {
-        // The counters jump from one update or display write to the next.
+        // The counters jump from one update or display write to the next. A distance that did not
+        // run out shrinks by the samples taken (the counters move exactly, see canJumpBetweenEvents),
+        // so each is worked out again only after its event.
+        const auto toNextDisplay = [this]
+        { return visualizationEnabled ? stepsUntilPeriod (visualizationCounter, visualizationInterval) : INT_MAX; };
+
+        int toUpdate = stepsUntilPeriod (rateCounter, ratio);
+        int toDisplay = toNextDisplay();
         for (int i = 0; i < numSamples;)
         {
-            const int toUpdate = stepsUntilPeriod (rateCounter, ratio);
-            const int toDisplay =
-                visualizationEnabled ? stepsUntilPeriod (visualizationCounter, visualizationInterval) : INT_MAX;
             const int taken = std::min ({ toUpdate, toDisplay, numSamples - i });
             rateCounter += (double) taken;
             visualizationCounter += (double) taken;
             i += taken;
 
             if (toUpdate == taken)
+            {
                 update (i - 1);
+                toUpdate = stepsUntilPeriod (rateCounter, ratio);
+            }
+            else
+            {
+                toUpdate -= taken;
+            }
+
             if (toDisplay == taken)
+            {
                 advanceVisualization (heldValues.data());
+                toDisplay = toNextDisplay();
+            }
+            else if (toDisplay != INT_MAX)
+            {
+                toDisplay -= taken;
+            }
         }
     }
     else
