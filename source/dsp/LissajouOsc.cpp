@@ -174,7 +174,8 @@ struct PhaseWrap
 
 // count steps of both phases, each wrapped after its step. With single wraps both phases step side
 // by side in one vector, by the same operations in the same order, so the result is the same.
-void stepPhases (float& phaseOfX, float& phaseOfY, float incrementX, float incrementY, int count, PhaseWrap wrap) noexcept
+void stepPhases (
+    float& phaseOfX, float& phaseOfY, float incrementX, float incrementY, int count, PhaseWrap wrap) noexcept
 {
 #if defined(__SSE2__)
     if (wrap.singleWraps)
@@ -182,11 +183,22 @@ void stepPhases (float& phaseOfX, float& phaseOfY, float incrementX, float incre
         const auto one = _mm_set1_ps (1.0f);
         const auto increments = _mm_setr_ps (incrementX, incrementY, 0.0f, 0.0f);
         auto phases = _mm_setr_ps (phaseOfX, phaseOfY, 0.0f, 0.0f);
-        for (int k = 0; k < count; ++k)
+        const auto step = [&]
         {
             phases = _mm_add_ps (phases, increments);
             phases = _mm_sub_ps (phases, _mm_and_ps (_mm_cmpge_ps (phases, one), one));
+        };
+
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            step();
+            step();
+            step();
+            step();
         }
+        for (; k < count; ++k)
+            step();
 
         alignas (16) float stepped[4];
         _mm_store_ps (stepped, phases);

@@ -721,10 +721,19 @@ void ModulationMatrix::publishDisplaySnapshot() noexcept
     }
     else
     {
-        // Values not written keep what the last full pass published, which still holds.
+        // Values not written keep what the last full pass published, which still holds. A source
+        // index is never a target, so a source shows its held run or its buffer's first sample.
         for (const int i : sourceIndexList)
-            if (i < count)
-                publishDisplayValue (i);
+        {
+            if (i >= count)
+                continue;
+            const auto& pending = pendingRuns[(size_t) i];
+            const auto& buffer = *sourceBufferAddresses[(size_t) i];
+            if (pending.numRuns > 0)
+                displaySnapshot.set (i, pending.values.front());
+            else if (!buffer.empty())
+                displaySnapshot.set (i, buffer.front());
+        }
         for (const int i : audioRouting->targetsWithSources)
             if (i < count)
                 publishDisplayValue (i);
