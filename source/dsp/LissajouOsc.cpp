@@ -8,10 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 constexpr float maximumFrequency = 15000.0f;
@@ -172,46 +168,45 @@ struct PhaseWrap
     }
 };
 
-// count steps of both phases, each wrapped after its step. With single wraps both phases step side
-// by side in one vector, by the same operations in the same order, so the result is the same.
+// count steps of both phases, each wrapped after its step. With single wraps a wrap is rare (an LFO's
+// step is tiny), so the steps run as plain additions and leave the loop only when a phase reaches 1:
+// the same operations in the same order, without a compare in the chain from one step to the next.
 void stepPhases (
     float& phaseOfX, float& phaseOfY, float incrementX, float incrementY, int count, PhaseWrap wrap) noexcept
 {
-#if defined(__SSE2__)
+    auto x = phaseOfX, y = phaseOfY;
+
     if (wrap.singleWraps)
     {
-        const auto one = _mm_set1_ps (1.0f);
-        const auto increments = _mm_setr_ps (incrementX, incrementY, 0.0f, 0.0f);
-        auto phases = _mm_setr_ps (phaseOfX, phaseOfY, 0.0f, 0.0f);
-        const auto step = [&]
+        for (int k = 0; k < count;)
         {
-            phases = _mm_add_ps (phases, increments);
-            phases = _mm_sub_ps (phases, _mm_and_ps (_mm_cmpge_ps (phases, one), one));
-        };
+            for (; k < count; ++k)
+            {
+                x += incrementX;
+                y += incrementY;
+                if (x >= 1.0f || y >= 1.0f)
+                    break;
+            }
 
-        int k = 0;
-        for (; k + 4 <= count; k += 4)
-        {
-            step();
-            step();
-            step();
-            step();
+            if (k < count)
+            {
+                x = wrap (x);
+                y = wrap (y);
+                ++k;
+            }
         }
-        for (; k < count; ++k)
-            step();
-
-        alignas (16) float stepped[4];
-        _mm_store_ps (stepped, phases);
-        phaseOfX = stepped[0];
-        phaseOfY = stepped[1];
-        return;
     }
-#endif
-    for (int k = 0; k < count; ++k)
+    else
     {
-        phaseOfX = wrap (phaseOfX + incrementX);
-        phaseOfY = wrap (phaseOfY + incrementY);
+        for (int k = 0; k < count; ++k)
+        {
+            x = wrap (x + incrementX);
+            y = wrap (y + incrementY);
+        }
     }
+
+    phaseOfX = x;
+    phaseOfY = y;
 }
 
 inline float halfCosineOfPhase (float phase) noexcept

@@ -208,7 +208,8 @@ TEST (ModulationContext, ASourceAtRestKeepsTheMatrixAsItsTwinFillsItsBuffers)
             ASSERT_NE (buffer, nullptr);
             ASSERT_EQ (*buffer, twin.outputBuffers[(size_t) k]) << "block " << block << ", output " << k;
             EXPECT_EQ (matrix.getCurrentValue (index), twin.value + (float) k) << "block " << block;
-            EXPECT_EQ (matrix.getDisplaySnapshot().read (index), twin.value + (float) k) << "block " << block;
+            EXPECT_EQ (matrix.getDisplaySnapshot().read (index), twin.outputBuffers[(size_t) k][0])
+                << "block " << block;
         }
     }
 }
