@@ -81,6 +81,41 @@ void pumpUntil (const std::function<bool()>& done, int timeoutMs)
     while (!done() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
+
+const juce::File xvfbRun ("/usr/bin/xvfb-run");
+
+// The editor is wider than the usual test display: the harness's snapshot command runs on a virtual
+// display of its own. Answers the picture it wrote, or an invalid image (with the failure reported).
+juce::Image harnessSnapshot (const juce::StringArray& extraArguments)
+{
+    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("vek-editor-" + juce::Uuid().toString(), ".png");
+    juce::StringArray command { xvfbRun.getFullPathName(),
+                                "-a",
+                                "-s",
+                                "-screen 0 1920x1200x24 -noreset",
+                                VEK_HOST_EXECUTABLE,
+                                "snapshot",
+                                VEK_VST3_BUNDLE,
+                                png.getFullPathName() };
+    command.addArray (extraArguments);
+
+    juce::ChildProcess process;
+    if (!process.start (command))
+    {
+        ADD_FAILURE() << "the harness did not start";
+        return {};
+    }
+    const auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish (120000) || process.getExitCode() != 0)
+    {
+        ADD_FAILURE() << "the harness failed: " << output;
+        return {};
+    }
+    const auto picture = juce::ImageFileFormat::loadFrom (png);
+    png.deleteFile();
+    return picture;
+}
 } // namespace
 
 TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
@@ -134,28 +169,10 @@ TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
 
 TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
 {
-    // The editor is wider than the usual test display: the harness gets a virtual display of its own.
-    const auto xvfbRun = juce::File ("/usr/bin/xvfb-run");
     if (!xvfbRun.existsAsFile())
         GTEST_SKIP() << "no xvfb-run";
 
-    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("vek-editor-" + juce::Uuid().toString(), ".png");
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
-                                                    "-a",
-                                                    "-s",
-                                                    "-screen 0 1920x1200x24 -noreset",
-                                                    VEK_HOST_EXECUTABLE,
-                                                    "snapshot",
-                                                    VEK_VST3_BUNDLE,
-                                                    png.getFullPathName() }));
-    const auto output = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (120000));
-    ASSERT_EQ (process.getExitCode(), 0u) << output;
-
-    const auto picture = juce::ImageFileFormat::loadFrom (png);
-    png.deleteFile();
+    const auto picture = harnessSnapshot ({});
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 1670);
     EXPECT_EQ (picture.getHeight(), 537);
@@ -176,28 +193,10 @@ TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
 
 TEST (EditorSession, TheHarnessExpandsTheEditorWithItsCollapseButton)
 {
-    const auto xvfbRun = juce::File ("/usr/bin/xvfb-run");
     if (!xvfbRun.existsAsFile())
         GTEST_SKIP() << "no xvfb-run";
 
-    const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("vek-editor-expanded-" + juce::Uuid().toString(), ".png");
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { xvfbRun.getFullPathName(),
-                                                    "-a",
-                                                    "-s",
-                                                    "-screen 0 1920x1200x24 -noreset",
-                                                    VEK_HOST_EXECUTABLE,
-                                                    "snapshot",
-                                                    VEK_VST3_BUNDLE,
-                                                    png.getFullPathName(),
-                                                    "--expand" }));
-    const auto output = process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (120000));
-    ASSERT_EQ (process.getExitCode(), 0u) << output;
-
-    const auto picture = juce::ImageFileFormat::loadFrom (png);
-    png.deleteFile();
+    const auto picture = harnessSnapshot ({ "--expand" });
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 1670);
     EXPECT_EQ (picture.getHeight(), 960);
