@@ -1,6 +1,7 @@
 #include "gui/editor/ConnectionRouter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -24,8 +25,6 @@ float snapWithin (float coordinate, float low, float high)
 }
 
 float cellCentre (float cells) { return cells * ConnectionRouter::cellSize + 0.5f * ConnectionRouter::cellSize; }
-
-int sign (int value) { return (value > 0) - (value < 0); }
 
 int usageOf (const ConnectionRouter::SlotUsage& slotUsage, juce::Point<float> point)
 {
@@ -57,21 +56,6 @@ juce::Point<float> leastUsedSourceCandidate (const ConnectionRouter::SlotRequest
     return best;
 }
 
-// The turn penalty of going on from `current` to `next` after arriving from `parent`: a right angle costs
-// 3, a 45 or 135 degree turn 1, going straight (or turning back diagonally) nothing.
-float turnPenalty (juce::Point<int> parent, juce::Point<int> current, juce::Point<int> next)
-{
-    const juce::Point<int> before { sign (current.x - parent.x), sign (current.y - parent.y) };
-    const juce::Point<int> after { sign (next.x - current.x), sign (next.y - current.y) };
-    if (before == after)
-        return 0.0f;
-
-    const auto dot = before.x * after.x + before.y * after.y;
-    if (dot == 0)
-        return 3.0f;
-    return std::abs (dot) == 1 ? 1.0f : 0.0f;
-}
-
 int manhattan (juce::Point<int> a, juce::Point<int> b) { return std::abs (a.x - b.x) + std::abs (a.y - b.y); }
 
 struct Neighbour
@@ -82,6 +66,62 @@ struct Neighbour
 
 constexpr Neighbour neighbours[] = { { -1, -1, 1.414f }, { 0, -1, 1.0f },   { 1, -1, 1.414f }, { -1, 0, 1.0f },
                                      { 1, 0, 1.0f },     { -1, 1, 1.414f }, { 0, 1, 1.0f },    { 1, 1, 1.414f } };
+
+// The grid over the overlay: ceil(w / 5) columns and ceil(h / 5) rows.
+struct GridSize
+{
+    GridSize (int width, int height)
+        : columns (static_cast<int> (std::ceil (0.2f * static_cast<float> (width))))
+        , rows (static_cast<int> (std::ceil (0.2f * static_cast<float> (height))))
+    {
+    }
+
+    bool isEmpty() const noexcept { return columns <= 0 || rows <= 0; }
+
+    int columns, rows;
+};
+
+// Visits the cells of the grid a zone overlaps (a zone touching a cell's edge does not), row by row.
+template <typename Visit>
+void forEachCellOf (const juce::Rectangle<float>& zone, GridSize grid, Visit&& visit)
+{
+    if (!(zone.getWidth() > 0.0f && zone.getHeight() > 0.0f))
+        return;
+
+    const auto cellSize = ConnectionRouter::cellSize;
+    const auto firstColumn = juce::jmax (0, static_cast<int> (std::floor (zone.getX() / cellSize)));
+    const auto lastColumn =
+        juce::jmin (grid.columns - 1, static_cast<int> (std::ceil (zone.getRight() / cellSize)) - 1);
+    const auto firstRow = juce::jmax (0, static_cast<int> (std::floor (zone.getY() / cellSize)));
+    const auto lastRow = juce::jmin (grid.rows - 1, static_cast<int> (std::ceil (zone.getBottom() / cellSize)) - 1);
+
+    for (auto row = firstRow; row <= lastRow; ++row)
+        for (auto column = firstColumn; column <= lastColumn; ++column)
+            visit (column, row);
+}
+
+constexpr uint8_t noParent = 8;
+
+// The turn penalty of each step after each arriving step (noParent: none): a right angle costs 3, a 45 or
+// 135 degree turn 1, going straight (or turning back diagonally) nothing.
+struct TurnPenalties
+{
+    constexpr TurnPenalties()
+    {
+        for (int before = 0; before < 8; ++before)
+            for (int after = 0; after < 8; ++after)
+            {
+                const auto dot =
+                    neighbours[before].dx * neighbours[after].dx + neighbours[before].dy * neighbours[after].dy;
+                const auto straight = before == after;
+                penalty[before][after] = straight ? 0.0f : dot == 0 ? 3.0f : (dot == 1 || dot == -1) ? 1.0f : 0.0f;
+            }
+    }
+
+    float penalty[noParent + 1][8] {};
+};
+
+constexpr TurnPenalties turnPenalties;
 } // namespace
 
 bool ConnectionRouter::PointEqual::operator() (juce::Point<float> a, juce::Point<float> b) const noexcept
@@ -198,33 +238,20 @@ void ConnectionRouter::computeCellCosts (CellCosts& cellCosts,
             coveredCells += static_cast<size_t> (juce::jmax (0.0f, zone.getWidth() * zone.getHeight()) / 25.0f) + 4;
     cellCosts.reserve (juce::jmax (100 * (noGoZones.size() + avoidanceZones.size()), coveredCells));
 
-    const auto columns = static_cast<int> (std::ceil (0.2f * static_cast<float> (width)));
-    const auto rows = static_cast<int> (std::ceil (0.2f * static_cast<float> (height)));
-    if (columns <= 0 || rows <= 0)
+    const GridSize grid (width, height);
+    if (grid.isEmpty())
         return;
-
-    // Visits only the cells a zone overlaps (a zone touching a cell's edge does not), within the grid.
-    const auto forEachCellOf = [columns, rows] (const juce::Rectangle<float>& zone, auto&& visit)
-    {
-        if (!(zone.getWidth() > 0.0f && zone.getHeight() > 0.0f))
-            return;
-
-        const auto firstColumn = juce::jmax (0, static_cast<int> (std::floor (zone.getX() / cellSize)));
-        const auto lastColumn = juce::jmin (columns - 1, static_cast<int> (std::ceil (zone.getRight() / cellSize)) - 1);
-        const auto firstRow = juce::jmax (0, static_cast<int> (std::floor (zone.getY() / cellSize)));
-        const auto lastRow = juce::jmin (rows - 1, static_cast<int> (std::ceil (zone.getBottom() / cellSize)) - 1);
-
-        for (auto row = firstRow; row <= lastRow; ++row)
-            for (auto column = firstColumn; column <= lastColumn; ++column)
-                visit (std::pair { column, row });
-    };
 
     // A cell touching both kinds is a no-go cell: the views are never crossed, controls only avoided.
     for (const auto& zone : noGoZones)
-        forEachCellOf (zone, [&cellCosts] (std::pair<int, int> cell) { cellCosts[cell] = noGoCost; });
+        forEachCellOf (zone, grid, [&cellCosts] (int column, int row) { cellCosts[{ column, row }] = noGoCost; });
 
     for (const auto& zone : avoidanceZones)
-        forEachCellOf (zone, [&cellCosts] (std::pair<int, int> cell) { cellCosts.try_emplace (cell, avoidanceCost); });
+        forEachCellOf (zone,
+                       grid,
+                       [&cellCosts] (int column, int row) {
+                           cellCosts.try_emplace ({ column, row }, avoidanceCost);
+                       });
 }
 
 juce::Point<int> ConnectionRouter::cellOf (juce::Point<float> point) noexcept
@@ -241,7 +268,6 @@ float ConnectionRouter::costOf (const CellCosts& cellCosts, juce::Point<int> cel
 // ---- Search space ---------------------------------------------------------------------------------------------------
 
 ConnectionRouter::SearchSpace::SearchSpace (const CellCosts& cellCosts)
-    : sparseCosts (cellCosts)
 {
     int columns = 0, rows = 0;
     for (const auto& [cell, cost] : cellCosts)
@@ -250,24 +276,186 @@ ConnectionRouter::SearchSpace::SearchSpace (const CellCosts& cellCosts)
         rows = juce::jmax (rows, cell.second + 1);
     }
 
+    resizeWindow (columns, rows);
+    for (const auto& [cell, cost] : cellCosts)
+    {
+        if (const auto index = windowIndex ({ cell.first, cell.second }); index >= 0)
+            costs[static_cast<size_t> (index)] = cost;
+        else
+            outsideCosts.emplace (cell, cost);
+    }
+}
+
+void ConnectionRouter::SearchSpace::setZones (const std::vector<juce::Rectangle<float>>& noGoZones,
+                                              const std::vector<juce::Rectangle<float>>& avoidanceZones,
+                                              int width,
+                                              int height)
+{
+    const GridSize grid (width, height);
+    resizeWindow (juce::jmax (0, grid.columns), juce::jmax (0, grid.rows));
+    outsideCosts.clear();
+    if (grid.isEmpty())
+        return;
+
+    const auto indexOf = [this] (int column, int row)
+    { return static_cast<size_t> ((row + margin) * windowWidth + column + margin); };
+
+    for (const auto& zone : noGoZones)
+        forEachCellOf (zone, grid, [this, &indexOf] (int column, int row) { costs[indexOf (column, row)] = noGoCost; });
+
+    // An avoidance zone leaves a no-go cell as it is.
+    for (const auto& zone : avoidanceZones)
+        forEachCellOf (zone,
+                       grid,
+                       [this, &indexOf] (int column, int row)
+                       {
+                           auto& cost = costs[indexOf (column, row)];
+                           cost = juce::jmax (cost, avoidanceCost);
+                       });
+}
+
+void ConnectionRouter::SearchSpace::resizeWindow (int columns, int rows)
+{
     windowWidth = columns + 2 * margin;
     windowHeight = rows + 2 * margin;
     const auto windowSize = static_cast<size_t> (windowWidth) * static_cast<size_t> (windowHeight);
 
     costs.assign (windowSize, freeCellCost);
-    for (const auto& [cell, cost] : cellCosts)
-        if (const auto index = windowIndex ({ cell.first, cell.second }); index >= 0)
-            costs[static_cast<size_t> (index)] = cost;
-    nodes.resize (windowSize);
-    seenIn.assign (windowSize, 0);
-    closedIn.assign (windowSize, 0);
+    // Cells keep their stamps: every stamp left from earlier searches is older than the next search's.
+    states.resize (windowSize, CellState { 0.0f, 0 });
+    arrivedBy.resize (windowSize, noParent);
+}
+
+float ConnectionRouter::SearchSpace::costOf (juce::Point<int> cell) const noexcept
+{
+    if (const auto index = windowIndex (cell); index >= 0)
+        return costs[static_cast<size_t> (index)];
+    return ConnectionRouter::costOf (outsideCosts, cell);
+}
+
+juce::Point<int> ConnectionRouter::SearchSpace::cellAt (int32_t reference) const noexcept
+{
+    if (reference < 0)
+        return outsideCells[static_cast<size_t> (-1 - reference)].cell;
+    return { reference % windowWidth - margin, reference / windowWidth - margin };
+}
+
+int32_t ConnectionRouter::SearchSpace::referenceOf (juce::Point<int> cell)
+{
+    if (const auto index = windowIndex (cell); index >= 0)
+        return index;
+
+    const auto [found, inserted] = outsideSlots.try_emplace (cell, static_cast<int32_t> (outsideCells.size()));
+    if (inserted)
+        outsideCells.push_back ({ cell, CellState { 0.0f, 0 }, noParent });
+    return -1 - found->second;
+}
+
+ConnectionRouter::SearchSpace::CellState& ConnectionRouter::SearchSpace::stateOf (int32_t reference) noexcept
+{
+    return reference < 0 ? outsideCells[static_cast<size_t> (-1 - reference)].state
+                         : states[static_cast<size_t> (reference)];
+}
+
+uint8_t& ConnectionRouter::SearchSpace::arrivedByOf (int32_t reference) noexcept
+{
+    return reference < 0 ? outsideCells[static_cast<size_t> (-1 - reference)].arrivedBy
+                         : arrivedBy[static_cast<size_t> (reference)];
 }
 
 void ConnectionRouter::SearchSpace::beginSearch()
 {
-    ++search;
-    outsideNodes.clear();
-    outsideClosed.clear();
+    if (openStamp >= std::numeric_limits<uint32_t>::max() - 4)
+    {
+        for (auto& state : states)
+            state.stamp = 0;
+        openStamp = 0;
+    }
+    openStamp += 2;
+    open.clear();
+    outsideCells.clear();
+    outsideSlots.clear();
+}
+
+// ---- Open list ------------------------------------------------------------------------------------------------------
+
+namespace
+{
+// +0 for -0, so that the two compare equal as integers too.
+int32_t keyOf (float f) noexcept { return std::bit_cast<int32_t> (f + 0.0f); }
+} // namespace
+
+// Moves the entry up from a hole towards the root while its parent comes out later, as the standard heap does.
+void ConnectionRouter::OpenList::siftUp (ptrdiff_t hole, int32_t key, int32_t cell) noexcept
+{
+    auto* const k = keys.data();
+    auto* const c = cells.data();
+    auto parent = (hole - 1) / 2;
+    while (hole > 0 && k[parent] > key)
+    {
+        k[hole] = k[parent];
+        c[hole] = c[parent];
+        hole = parent;
+        parent = (hole - 1) / 2;
+    }
+    k[hole] = key;
+    c[hole] = cell;
+}
+
+void ConnectionRouter::OpenList::push (Entry entry)
+{
+    if (keys.size() < 2 * count + 8)
+    {
+        keys.resize (2 * keys.size() + 64);
+        cells.resize (keys.size());
+    }
+    siftUp (static_cast<ptrdiff_t> (count++), keyOf (entry.f), entry.cell);
+}
+
+ConnectionRouter::OpenList::Entry ConnectionRouter::OpenList::pop() noexcept
+{
+    auto* const k = keys.data();
+    auto* const c = cells.data();
+    const Entry top { std::bit_cast<float> (k[0]), c[0] };
+    const auto length = static_cast<ptrdiff_t> (--count);
+    if (length == 0)
+        return top;
+
+    // The last entry leaves its place; the hole left by the top goes down to a leaf along the earlier child of
+    // each pair (the right one on a tie), then the last entry rises from there. The four grandchildren's keys
+    // are read before the choice between their parents is made, which keeps the loads off the chain of choices.
+    const auto lastKey = k[length], lastCell = c[length];
+    const auto limit = (length - 1) / 2;
+    ptrdiff_t hole = 0, child = 0;
+    if (child < limit)
+    {
+        ptrdiff_t right = 2;
+        auto leftKey = k[1], rightKey = k[2];
+        for (;;)
+        {
+            const auto* const grandchildren = k + 2 * right - 1;
+            const auto g0 = grandchildren[0], g1 = grandchildren[1], g2 = grandchildren[2], g3 = grandchildren[3];
+            const auto takeLeft = rightKey > leftKey;
+            child = right - static_cast<ptrdiff_t> (takeLeft);
+            k[hole] = k[child];
+            c[hole] = c[child];
+            hole = child;
+            if (child >= limit)
+                break;
+            right = 2 * (child + 1);
+            leftKey = takeLeft ? g0 : g2;
+            rightKey = takeLeft ? g1 : g3;
+        }
+    }
+    if ((length & 1) == 0 && child == (length - 2) / 2)
+    {
+        child = 2 * (child + 1);
+        k[hole] = k[child - 1];
+        c[hole] = c[child - 1];
+        hole = child - 1;
+    }
+    siftUp (hole, lastKey, lastCell);
+    return top;
 }
 
 // ---- Search ---------------------------------------------------------------------------------------------------------
@@ -288,69 +476,102 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
         return std::nullopt;
 
     space.beginSearch();
+    const auto openStamp = space.openStamp;
+    const auto closedStamp = openStamp + 1;
 
-    // A min-heap on f alone, kept in the search space so its storage is reused from search to search.
-    using Entry = SearchSpace::OpenEntry;
-    const auto laterFirst = [] (const Entry& a, const Entry& b) { return a.first > b.first; };
     auto& open = space.open;
-    open.clear();
-    const auto push = [&open, &laterFirst] (Entry entry)
-    {
-        open.push_back (entry);
-        std::push_heap (open.begin(), open.end(), laterFirst);
-    };
+    const auto push = [&open] (float f, int32_t cell) { open.push ({ f, cell }); };
 
-    bool isNew = false;
-    auto& startNode = space.node (start, isNew);
-    startNode.cell = start;
-    startNode.costFromStart = 0.0f;
-    startNode.estimateToGoal = static_cast<float> (manhattan (start, goal));
-    push ({ startNode.estimateToGoal, start });
+    const auto startReference = space.referenceOf (start);
+    space.stateOf (startReference) = { 0.0f, openStamp };
+    space.arrivedByOf (startReference) = noParent;
+    push (static_cast<float> (manhattan (start, goal)), startReference);
+
+    auto* const costs = space.costs.data();
+    auto* const states = space.states.data();
+    auto* const arrivedBy = space.arrivedBy.data();
+    const auto windowWidth = space.windowWidth, windowHeight = space.windowHeight;
+    int offsets[8];
+    for (int step = 0; step < 8; ++step)
+        offsets[step] = neighbours[step].dy * windowWidth + neighbours[step].dx;
+    const auto goalX = goal.x + SearchSpace::margin, goalY = goal.y + SearchSpace::margin;
 
     bool reached = false;
     for (int pops = 0; !open.empty() && pops < maxSearchPops; ++pops)
     {
-        std::pop_heap (open.begin(), open.end(), laterFirst);
-        const auto current = open.back().second;
-        open.pop_back();
+        const auto reference = open.pop().cell;
 
-        if (!space.close (current))
+        auto& currentState = space.stateOf (reference);
+        if (currentState.stamp == closedStamp)
             continue;
+        currentState.stamp = closedStamp;
 
+        const auto current = space.cellAt (reference);
         if (current == goal)
         {
             reached = true;
             break;
         }
 
-        // Copied: making a neighbour's node may move the nodes kept outside the window.
-        const auto currentNode = space.nodeAt (current);
-        for (const auto& step : neighbours)
+        const auto costFromStart = currentState.costFromStart;
+        const auto* penalties = turnPenalties.penalty[space.arrivedByOf (reference)];
+        const auto x = current.x + SearchSpace::margin, y = current.y + SearchSpace::margin;
+
+        // Every neighbour of a cell within the window's edge lies in the window: the cheap path, through
+        // raw pointers (the stores below could otherwise alias the vectors and force reloads).
+        if (reference >= 0 && x > 0 && y > 0 && x < windowWidth - 1 && y < windowHeight - 1)
         {
-            const juce::Point<int> next { current.x + step.dx, current.y + step.dy };
-            const auto index = space.windowIndex (next);
-            const auto inWindow = index >= 0;
-            const auto cost = inWindow ? space.costAt (index) : space.costOf (next);
-            if (cost >= noGoCost || (inWindow ? space.isClosedAt (index) : space.isClosed (next)))
+            for (int step = 0; step < 8; ++step)
+            {
+                const auto next = reference + offsets[step];
+                const auto cost = costs[next];
+                if (cost >= noGoCost)
+                    continue;
+
+                auto& state = states[next];
+                if (state.stamp == closedStamp)
+                    continue;
+
+                // The penalty row of the start is all zero: adding nothing leaves the cost as it was.
+                auto tentative = costFromStart + neighbours[step].length * cost;
+                tentative += penalties[step];
+                if (state.stamp != openStamp)
+                    state = { 1.0e20f, openStamp };
+
+                if (tentative < state.costFromStart)
+                {
+                    state.costFromStart = tentative;
+                    arrivedBy[next] = static_cast<uint8_t> (step);
+                    const auto estimate =
+                        std::abs (x + neighbours[step].dx - goalX) + std::abs (y + neighbours[step].dy - goalY);
+                    push (tentative + static_cast<float> (estimate), next);
+                }
+            }
+            continue;
+        }
+
+        for (uint8_t step = 0; step < 8; ++step)
+        {
+            const juce::Point<int> next { current.x + neighbours[step].dx, current.y + neighbours[step].dy };
+            const auto cost = space.costOf (next);
+            if (cost >= noGoCost)
                 continue;
 
-            auto tentative = currentNode.costFromStart + step.length * cost;
-            if (currentNode.hasParent)
-                tentative += turnPenalty (currentNode.parent, current, next);
+            const auto resolved = space.referenceOf (next);
+            auto& state = space.stateOf (resolved);
+            if (state.stamp == closedStamp)
+                continue;
 
-            auto& node = inWindow ? space.nodeAt (index, isNew) : space.node (next, isNew);
-            if (isNew)
-            {
-                node.cell = next;
-                node.estimateToGoal = static_cast<float> (manhattan (next, goal));
-            }
+            auto tentative = costFromStart + neighbours[step].length * cost;
+            tentative += penalties[step];
+            if (state.stamp != openStamp)
+                state = { 1.0e20f, openStamp };
 
-            if (tentative < node.costFromStart)
+            if (tentative < state.costFromStart)
             {
-                node.costFromStart = tentative;
-                node.parent = current;
-                node.hasParent = true;
-                push ({ tentative + node.estimateToGoal, next });
+                state.costFromStart = tentative;
+                space.arrivedByOf (resolved) = step;
+                push (tentative + static_cast<float> (manhattan (next, goal)), resolved);
             }
         }
     }
@@ -359,11 +580,13 @@ ConnectionRouter::findRoute (juce::Point<float> sourceExit, juce::Point<float> t
         return std::nullopt;
 
     std::vector<juce::Point<float>> points;
-    for (const auto* node = &space.nodeAt (goal);; node = &space.nodeAt (node->parent))
+    for (auto cell = goal;;)
     {
-        points.push_back ({ cellCentre ((float) node->cell.x), cellCentre ((float) node->cell.y) });
-        if (!node->hasParent)
+        points.push_back ({ cellCentre ((float) cell.x), cellCentre ((float) cell.y) });
+        const auto step = space.arrivedByOf (space.referenceOf (cell));
+        if (step == noParent)
             break;
+        cell -= { neighbours[step].dx, neighbours[step].dy };
     }
     std::reverse (points.begin(), points.end());
     return thinRoute (points);

@@ -80,17 +80,6 @@ public:
         int targetSide = top;
     };
 
-    // One node of a search.
-    struct GridNode
-    {
-        juce::Point<int> cell;
-        float costFromStart = 1.0e20f;
-        float estimateToGoal = 0.0f;
-        juce::Point<int> parent { -1, 0 };
-        // Kept apart from `parent`: the search may leave the overlay, so (-1, r) is a real cell.
-        bool hasParent = false;
-    };
-
     // What the slot choice needs to know of one connection, in overlay coordinates.
     struct SlotRequest
     {
@@ -117,22 +106,76 @@ public:
                                   int width,
                                   int height);
 
-    // The cell costs laid out densely over the grid, and the nodes of one search at a time, reused from
-    // search to search so that routing many connections allocates once. The search may leave the grid; the
-    // cells of a margin around it are kept densely too, those farther out in maps.
+    // The open list of a search: a binary min-heap on f alone, whose entries of equal f leave in exactly the
+    // order the standard library's heap (push_heap / pop_heap with a greater-than on f) gives them, since
+    // that order decides between equally cheap ways. Written out for speed: the choice between two children
+    // is as good as random, so it is made without a branch, and the keys lie apart from the cells, as
+    // integers (f is never negative, and non-negative floats order as their bit patterns do).
+    class OpenList
+    {
+    public:
+        // f (not negative), and the cell as a search space window index (>= 0) or an outside cell (-1 - slot).
+        struct Entry
+        {
+            float f;
+            int32_t cell;
+        };
+
+        bool empty() const noexcept { return count == 0; }
+        size_t size() const noexcept { return count; }
+        void clear() noexcept { count = 0; }
+        void push (Entry entry);
+        Entry pop() noexcept;
+
+    private:
+        void siftUp (ptrdiff_t hole, int32_t key, int32_t cell) noexcept;
+
+        // The heap's entries first; the rest is room, kept at least as long again so that popping may read
+        // the next level of keys before it knows which pair it goes down to.
+        std::vector<int32_t> keys, cells;
+        size_t count = 0;
+    };
+
+    // The cell costs laid out densely over the grid and a margin around it, and the state of one search at a
+    // time, reused from search to search so that routing many connections allocates nothing per search.
+    // The search may leave the grid: cells beyond the margin are kept in maps, which a search seldom needs.
     class SearchSpace
     {
     public:
+        SearchSpace() = default;
+        // Costs from a sparse map, as computeCellCosts gives them.
         explicit SearchSpace (const CellCosts& cellCosts);
 
-        float costOf (juce::Point<int> cell) const noexcept
-        {
-            const auto index = windowIndex (cell);
-            return index < 0 ? ConnectionRouter::costOf (sparseCosts, cell) : costs[static_cast<size_t> (index)];
-        }
+        // The costs computeCellCosts gives for these zones, written straight into the dense grid: no-go
+        // cells first, then avoidance cells, over a grid of width x height pixels. Keeps its storage.
+        void setZones (const std::vector<juce::Rectangle<float>>& noGoZones,
+                       const std::vector<juce::Rectangle<float>>& avoidanceZones,
+                       int width,
+                       int height);
 
-        // The window slot of a cell, or -1 for a cell kept in the maps: found once per neighbour and passed
-        // to the lookups below, which is what keeps the inner loop of a search cheap.
+        float costOf (juce::Point<int> cell) const noexcept;
+
+    private:
+        friend class ConnectionRouter;
+
+        // A searched cell: its cost from the start, and whether this search has reached or closed it.
+        struct CellState
+        {
+            float costFromStart;
+            uint32_t stamp;
+        };
+
+        // A cell beyond the window.
+        struct OutsideCell
+        {
+            juce::Point<int> cell;
+            CellState state;
+            uint8_t arrivedBy;
+        };
+
+        static constexpr int margin = 24;
+
+        void resizeWindow (int columns, int rows);
         int windowIndex (juce::Point<int> cell) const noexcept
         {
             const auto x = cell.x + margin, y = cell.y + margin;
@@ -140,78 +183,26 @@ public:
                 return -1;
             return y * windowWidth + x;
         }
-
-        float costAt (int index) const noexcept { return costs[static_cast<size_t> (index)]; }
-        bool isClosedAt (int index) const noexcept { return closedIn[static_cast<size_t> (index)] == search; }
-
-        GridNode& nodeAt (int index, bool& isNew)
-        {
-            const auto i = static_cast<size_t> (index);
-            isNew = seenIn[i] != search;
-            if (isNew)
-            {
-                seenIn[i] = search;
-                nodes[i] = GridNode {};
-            }
-            return nodes[i];
-        }
-
+        juce::Point<int> cellAt (int32_t reference) const noexcept;
+        // The window index of a cell, or a new or existing outside cell's reference.
+        int32_t referenceOf (juce::Point<int> cell);
+        CellState& stateOf (int32_t reference) noexcept;
+        uint8_t& arrivedByOf (int32_t reference) noexcept;
         void beginSearch();
 
-        using OpenEntry = std::pair<float, juce::Point<int>>;
-        std::vector<OpenEntry> open;
-
-        GridNode& node (juce::Point<int> cell, bool& isNew)
-        {
-            const auto index = windowIndex (cell);
-            if (index < 0)
-            {
-                auto [found, inserted] = outsideNodes.try_emplace (cell);
-                isNew = inserted;
-                return found->second;
-            }
-
-            return nodeAt (index, isNew);
-        }
-
-        const GridNode& nodeAt (juce::Point<int> cell) const
-        {
-            const auto index = windowIndex (cell);
-            return index < 0 ? outsideNodes.at (cell) : nodes[static_cast<size_t> (index)];
-        }
-
-        bool isClosed (juce::Point<int> cell) const
-        {
-            const auto index = windowIndex (cell);
-            return index < 0 ? outsideClosed.count (cell) != 0 : closedIn[static_cast<size_t> (index)] == search;
-        }
-
-        // False when the cell was closed already.
-        bool close (juce::Point<int> cell)
-        {
-            const auto index = windowIndex (cell);
-            if (index < 0)
-                return outsideClosed.insert (cell).second;
-
-            auto& mark = closedIn[static_cast<size_t> (index)];
-            if (mark == search)
-                return false;
-            mark = search;
-            return true;
-        }
-
-    private:
-        static constexpr int margin = 24;
-
-        const CellCosts& sparseCosts;
-        // Costs over the whole window, margin included.
         std::vector<float> costs;
         int windowWidth = 0, windowHeight = 0;
-        std::vector<GridNode> nodes;
-        std::vector<uint32_t> seenIn, closedIn;
-        uint32_t search = 0;
-        std::unordered_map<juce::Point<int>, GridNode, PointHashInt, PointEqualInt> outsideNodes;
-        std::unordered_set<juce::Point<int>, PointHashInt, PointEqualInt> outsideClosed;
+        // Costs of a sparse map's cells beyond the window.
+        CellCosts outsideCosts;
+
+        std::vector<CellState> states;
+        // The neighbour step that last improved a cell, noParent for the start.
+        std::vector<uint8_t> arrivedBy;
+        // A cell reached in this search has openStamp, a closed one openStamp + 1; older stamps are stale.
+        uint32_t openStamp = 0;
+        OpenList open;
+        std::vector<OutsideCell> outsideCells;
+        std::unordered_map<juce::Point<int>, int32_t, PointHashInt, PointEqualInt> outsideSlots;
     };
 
     // The cell centres of the cheapest way from the exit cell to the entry cell, straight runs thinned

@@ -454,11 +454,22 @@ void ModulationConnectionOverlay::rebuildConnectionList()
     if (toRoute.empty())
         return;
 
-    ConnectionRouter::computeCellCosts (cellCosts, getAllNoGoZones(), getAllAvoidanceZones(), getWidth(), getHeight());
-    ConnectionRouter::SearchSpace space (cellCosts);
+    routeConnections (toRoute);
+}
+
+void ModulationConnectionOverlay::routeConnections (const std::vector<Connection*>& toRoute)
+{
+    const auto noGoZones = getAllNoGoZones();
+    const auto avoidanceZones = getAllAvoidanceZones();
+    const auto width = getWidth(), height = getHeight();
+
+    routingSpace.setZones (noGoZones, avoidanceZones, width, height);
     for (auto* connection : toRoute)
-        connection->path = ConnectionRouter::routeConnection (
-            connection->sourcePoint, connection->sourceExit, connection->targetEntry, connection->targetPoint, space);
+        connection->path = ConnectionRouter::routeConnection (connection->sourcePoint,
+                                                              connection->sourceExit,
+                                                              connection->targetEntry,
+                                                              connection->targetPoint,
+                                                              routingSpace);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------

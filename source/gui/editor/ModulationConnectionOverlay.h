@@ -8,6 +8,7 @@
 
 #include <JuceHeader.h>
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,7 +39,6 @@ public:
     };
 
     using SlotAssignment = ConnectionRouter::SlotAssignment;
-    using GridNode = ConnectionRouter::GridNode;
     using PointHash = ConnectionRouter::PointHash;
     using PointEqual = ConnectionRouter::PointEqual;
     using PointHashInt = ConnectionRouter::PointHashInt;
@@ -127,6 +127,7 @@ private:
     std::vector<juce::Rectangle<float>> getAllAvoidanceZones() const;
     std::vector<juce::Rectangle<float>> getAllNoGoZones() const;
 
+    void routeConnections (const std::vector<Connection*>& toRoute);
     void unregisterAll();
     void clearHover();
     void repaintIfEnabled();
@@ -143,7 +144,8 @@ public:
     std::vector<Connection> connections;
     bool needsRebuild = true;
     ConnectionRouter::SlotUsage slotUsage;
-    ConnectionRouter::CellCosts cellCosts;
+    // The cell costs of the current layout and the state of one search, kept from rebuild to rebuild.
+    ConnectionRouter::SearchSpace routingSpace;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationConnectionOverlay)

@@ -372,3 +372,78 @@ TEST (ConnectionRouter, AReusedSearchSpaceFindsThePathsOfThePlainSearch)
             EXPECT_EQ (*expected, *actual) << i;
     }
 }
+
+TEST (ConnectionRouter, TheOpenListYieldsEqualCostsInTheStandardHeapsOrder)
+{
+    // Equal f values are common (whole cells, 1.414 diagonals, whole penalties) and the order they leave in
+    // decides between equally cheap ways: it must be exactly the standard heap's.
+    using Entry = Router::OpenList::Entry;
+    const auto later = [] (const Entry& a, const Entry& b) { return a.f > b.f; };
+    juce::Random random (7);
+    for (const auto values : { 3, 40 })
+    {
+        Router::OpenList list;
+        std::vector<Entry> reference;
+        int32_t next = 0;
+        for (int operation = 0; operation < 20000; ++operation)
+        {
+            if (reference.empty() || random.nextInt (5) < 3)
+            {
+                const Entry entry { static_cast<float> (random.nextInt (values)) * 0.5f, next++ };
+                list.push (entry);
+                reference.push_back (entry);
+                std::push_heap (reference.begin(), reference.end(), later);
+                continue;
+            }
+
+            std::pop_heap (reference.begin(), reference.end(), later);
+            const auto expected = reference.back();
+            reference.pop_back();
+            const auto popped = list.pop();
+            ASSERT_EQ (popped.cell, expected.cell) << values << " values, operation " << operation;
+            ASSERT_EQ (popped.f, expected.f);
+            ASSERT_EQ (list.size(), reference.size());
+        }
+    }
+}
+
+TEST (ConnectionRouter, ZonesWrittenIntoTheSearchSpaceGiveTheCostsAndPathsOfTheCellCostMap)
+{
+    // An editor-sized layout: rows of knobs on panels above and below a selector row, two views among them.
+    constexpr int width = 1670, height = 960;
+    std::vector<Zone> noGo { { 40.0f, 60.0f, 400.0f, 220.0f }, { 1180.5f, 640.0f, 300.0f, 180.0f } };
+    std::vector<Zone> avoid;
+    for (int panel = 0; panel < 4; ++panel)
+        for (int row = 0; row < 2; ++row)
+            for (int knob = 0; knob < 6; ++knob)
+                avoid.push_back ({ 470.0f + (float) panel * 290.0f + (float) knob * 46.0f,
+                                   70.0f + (float) row * 110.0f,
+                                   38.0f,
+                                   52.5f });
+    avoid.push_back ({ 0.0f, 470.0f, (float) width, 60.0f }); // the selector row
+    for (int knob = 0; knob < 24; ++knob)
+        avoid.push_back ({ 30.0f + (float) knob * 48.0f, 600.0f + (float) (knob % 3) * 90.0f, 40.0f, 48.0f });
+
+    Router::CellCosts costs;
+    Router::computeCellCosts (costs, noGo, avoid, width, height);
+    Router::SearchSpace space;
+    space.setZones (noGo, avoid, width, height);
+    for (int row = -30; row < height / 5 + 30; ++row)
+        for (int column = -30; column < width / 5 + 30; ++column)
+            ASSERT_EQ (space.costOf ({ column, row }), Router::costOf (costs, { column, row }))
+                << column << ", " << row;
+
+    // Lines from slots on the selector row's edges to the knobs' edges, and some from outside the grid.
+    juce::Random random (64);
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& knob = avoid[static_cast<size_t> (random.nextInt (static_cast<int> (avoid.size()) - 1))];
+        const Pt exit { 2.5f + 5.0f * (float) random.nextInt (width / 5), i % 2 == 0 ? 457.5f : 542.5f };
+        const Pt entry { knob.getCentreX(), i % 8 == 7 ? -60.0f : knob.getY() - 2.5f };
+        const auto expected = plainRoute (exit, entry, costs);
+        const auto actual = Router::findRoute (exit, entry, space);
+        ASSERT_EQ (expected.has_value(), actual.has_value()) << i;
+        if (expected.has_value())
+            EXPECT_EQ (*expected, *actual) << i;
+    }
+}
