@@ -5,7 +5,9 @@
 #include <JuceHeader.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 // Per-sample control values of the Polyvoks filter and the per-voice channel offsets that colour
@@ -57,7 +59,7 @@ public:
 
     void process (const SampleType* input, SampleType* output, int numSamples) noexcept
     {
-        const auto offset = channelIndex == 0 ? params.leftOffset : params.rightOffset;
+        const auto offset = channelOffset();
         const auto bandPass = params.mode == 1;
 
         for (int i = 0; i < numSamples; ++i)
@@ -72,18 +74,10 @@ public:
             // Cutoff and resonance mostly hold for many samples, so their costly terms are
             // recomputed only when they move; the values are those of the full formulas.
             if (cutoff != heldCutoff)
-            {
-                heldCutoff = cutoff;
-                heldGain = integratorGain (cutoff);
-                stageA.setCutoff (cutoff);
-                stageB.setCutoff (cutoff);
-            }
+                holdCutoff (cutoff);
 
             if (r != heldResonance)
-            {
-                heldResonance = r;
-                heldFeedback = resonanceFeedback (r);
-            }
+                holdResonance (r);
 
             const auto k = heldFeedback;
             auto v = SampleType (2) * (u - k * yA) - yB;
@@ -105,6 +99,15 @@ public:
         }
     }
 
+    // Both channels of a stereo pair in the lanes of one vector: each channel gets what process
+    // would give it.
+    void processPair (PolyvoksFilterCore& other,
+                      const SampleType* input,
+                      SampleType* output,
+                      const SampleType* otherInput,
+                      SampleType* otherOutput,
+                      int numSamples) noexcept;
+
     int getChannelIndex() const noexcept { return channelIndex; }
 
     static SampleType resonanceFeedback (SampleType r) noexcept
@@ -121,6 +124,26 @@ public:
     }
 
 private:
+    // The lanes run this channel's recursion beside other channels'.
+    friend class PolyvoksLanes;
+
+    // The cutoff and resonance terms for new values, as process takes them.
+    void holdCutoff (SampleType cutoff) noexcept
+    {
+        heldCutoff = cutoff;
+        heldGain = integratorGain (cutoff);
+        stageA.setCutoff (cutoff);
+        stageB.setCutoff (cutoff);
+    }
+
+    void holdResonance (SampleType r) noexcept
+    {
+        heldResonance = r;
+        heldFeedback = resonanceFeedback (r);
+    }
+
+    SampleType channelOffset() const noexcept { return channelIndex == 0 ? params.leftOffset : params.rightOffset; }
+
     // A saturating integrator: the increment is soft-limited relative to the cutoff, and the state
     // is held within +-6 by a tanh.
     struct Stage
@@ -200,3 +223,228 @@ private:
     SampleType heldResonance = 0;
     SampleType heldFeedback = resonanceFeedback (SampleType (0));
 };
+
+// Runs the channel cores of one, two or four filters (stereo pairs: cores 2p and 2p + 1 share filter
+// p's parameters) sample by sample in one loop, four channels in the four lanes of a vector, so that
+// their independent chains of divisions and saturations overlap. Every lane runs the scalar core's
+// operations in the scalar order, so each channel gets the scalar result bit for bit; the rare terms
+// (a new cutoff or resonance, the chaos shaping) take the scalar code in the lanes that need them.
+class PolyvoksLanes
+{
+public:
+    using Core = PolyvoksFilterCore<float>;
+
+    static void process (
+        Core* const* cores, int numPairs, const float* const* inputs, float* const* outputs, int numSamples) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        if (numPairs == 4)
+        {
+            processInLanes<2> (cores, inputs, outputs, numSamples);
+            return;
+        }
+
+        if (numPairs == 2)
+        {
+            processInLanes<1> (cores, inputs, outputs, numSamples);
+            return;
+        }
+
+        if (numPairs == 1)
+        {
+            // The spare lanes repeat the pair: the same work on the same state, written twice.
+            const std::array<Core*, 4> lanes { cores[0], cores[1], cores[0], cores[1] };
+            const std::array<const float*, 4> laneInputs { inputs[0], inputs[1], inputs[0], inputs[1] };
+            const std::array<float*, 4> laneOutputs { outputs[0], outputs[1], outputs[0], outputs[1] };
+            processInLanes<1> (lanes.data(), laneInputs.data(), laneOutputs.data(), numSamples);
+            return;
+        }
+#endif
+        for (int c = 0; c < 2 * numPairs; ++c)
+            cores[c]->process (inputs[c], outputs[c], numSamples);
+    }
+
+private:
+#if defined(__SSE2__) || defined(_M_X64)
+    using Params = PolyvoksParams<float>;
+
+    // One sample's control of the two filters behind a vector: the first in lanes 0 and 1, the
+    // second in lanes 2 and 3.
+    static __m128
+    controlOf (const std::vector<float> Params::*member, const Params& p, const Params& q, size_t i) noexcept
+    {
+        const auto first = (p.*member)[i];
+        const auto second = (q.*member)[i];
+        return _mm_setr_ps (first, first, second, second);
+    }
+
+    // The lanes' copies of what the cores hold between samples.
+    struct HeldLanes
+    {
+        __m128 cutoff, gain, limit, resonance, feedback;
+    };
+
+    static HeldLanes gatherHeld (Core* const* lane) noexcept
+    {
+        const auto gather = [lane] (auto&& value)
+        { return _mm_setr_ps (value (*lane[0]), value (*lane[1]), value (*lane[2]), value (*lane[3])); };
+
+        return { gather ([] (const Core& c) { return c.heldCutoff; }),
+                 gather ([] (const Core& c) { return c.heldGain; }),
+                 gather ([] (const Core& c) { return c.stageA.limit; }),
+                 gather ([] (const Core& c) { return c.heldResonance; }),
+                 gather ([] (const Core& c) { return c.heldFeedback; }) };
+    }
+
+    // The cores whose cutoff or resonance moved take the new values, and the lanes their terms.
+    static void holdChanged (
+        Core* const* lane, int cutoffLanes, __m128 cutoff, int resonanceLanes, __m128 r, HeldLanes& held) noexcept
+    {
+        alignas (16) float cutoffs[4], resonances[4];
+        _mm_store_ps (cutoffs, cutoff);
+        _mm_store_ps (resonances, r);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            if ((cutoffLanes & (1 << k)) != 0)
+                lane[k]->holdCutoff (cutoffs[k]);
+            if ((resonanceLanes & (1 << k)) != 0)
+                lane[k]->holdResonance (resonances[k]);
+        }
+
+        held = gatherHeld (lane);
+    }
+
+    template <typename Shape>
+    static __m128 shapeLanes (int shapedLanes, __m128 value, __m128 h, const float* offsets, Shape&& shape) noexcept
+    {
+        alignas (16) float values[4], chaos[4];
+        _mm_store_ps (values, value);
+        _mm_store_ps (chaos, h);
+
+        for (int k = 0; k < 4; ++k)
+            if ((shapedLanes & (1 << k)) != 0)
+                values[k] = shape (values[k], chaos[k], offsets[k]);
+
+        return _mm_load_ps (values);
+    }
+
+    // saturation * saturate ((state + limit * saturate (increment / limit)) / saturation)
+    static __m128 integrate (__m128 state, __m128 increment, __m128 limit) noexcept
+    {
+        const auto saturation = _mm_set1_ps (6.0f);
+        const auto step = _mm_mul_ps (limit, saturateLanes (_mm_div_ps (increment, limit)));
+        return _mm_mul_ps (saturation, saturateLanes (_mm_div_ps (_mm_add_ps (state, step), saturation)));
+    }
+
+    template <size_t Vectors>
+    static void
+    processInLanes (Core* const* lanes, const float* const* inputs, float* const* outputs, int numSamples) noexcept
+    {
+        HeldLanes held[Vectors];
+        __m128 yA[Vectors], yB[Vectors], bandPass[Vectors];
+        alignas (16) float offsets[Vectors][4];
+        const Params* params[2 * Vectors];
+
+        for (size_t g = 0; g < Vectors; ++g)
+        {
+            const auto* lane = lanes + 4 * g;
+            held[g] = gatherHeld (lane);
+            yA[g] = _mm_setr_ps (lane[0]->yA, lane[1]->yA, lane[2]->yA, lane[3]->yA);
+            yB[g] = _mm_setr_ps (lane[0]->yB, lane[1]->yB, lane[2]->yB, lane[3]->yB);
+
+            for (size_t k = 0; k < 4; ++k)
+                offsets[g][k] = lane[k]->channelOffset();
+
+            params[2 * g] = &lane[0]->params;
+            params[2 * g + 1] = &lane[2]->params;
+            const auto firstBandPass = params[2 * g]->mode == 1 ? -1 : 0;
+            const auto secondBandPass = params[2 * g + 1]->mode == 1 ? -1 : 0;
+            bandPass[g] =
+                _mm_castsi128_ps (_mm_setr_epi32 (firstBandPass, firstBandPass, secondBandPass, secondBandPass));
+        }
+
+        const auto half = _mm_set1_ps (0.5f);
+        const auto two = _mm_set1_ps (2.0f);
+        const auto zero = _mm_setzero_ps();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto index = static_cast<size_t> (i);
+
+            for (size_t g = 0; g < Vectors; ++g)
+            {
+                const auto* lane = lanes + 4 * g;
+                const auto& p = *params[2 * g];
+                const auto& q = *params[2 * g + 1];
+                const auto cutoff = controlOf (&Params::cutoff, p, q, index);
+                const auto r = controlOf (&Params::resonance, p, q, index);
+                const auto h = controlOf (&Params::chaos, p, q, index);
+                const auto drive = controlOf (&Params::drive, p, q, index);
+                const auto x =
+                    _mm_setr_ps (inputs[4 * g][i], inputs[4 * g + 1][i], inputs[4 * g + 2][i], inputs[4 * g + 3][i]);
+
+                const auto u = saturateLanes (_mm_mul_ps (_mm_mul_ps (x, half), drive));
+
+                const auto cutoffLanes = _mm_movemask_ps (_mm_cmpneq_ps (cutoff, held[g].cutoff));
+                const auto resonanceLanes = _mm_movemask_ps (_mm_cmpneq_ps (r, held[g].resonance));
+                if ((cutoffLanes | resonanceLanes) != 0)
+                    holdChanged (lane, cutoffLanes, cutoff, resonanceLanes, r, held[g]);
+
+                auto v = _mm_sub_ps (_mm_mul_ps (two, _mm_sub_ps (u, _mm_mul_ps (held[g].feedback, yA[g]))), yB[g]);
+
+                if (const auto shaped = _mm_movemask_ps (_mm_cmpgt_ps (h, zero)); shaped != 0)
+                    v = shapeLanes (shaped, v, h, offsets[g], Core::shapeFeedback);
+
+                yA[g] = integrate (yA[g], _mm_mul_ps (held[g].gain, v), held[g].limit);
+                yB[g] = integrate (yB[g], _mm_mul_ps (held[g].gain, yA[g]), held[g].limit);
+
+                auto out = _mm_or_ps (_mm_and_ps (bandPass[g], yA[g]), _mm_andnot_ps (bandPass[g], yB[g]));
+
+                if (const auto shaped = _mm_movemask_ps (_mm_cmpgt_ps (h, half)); shaped != 0)
+                    out = shapeLanes (shaped, out, h, offsets[g], Core::shapeOutput);
+
+                alignas (16) float y[4];
+                _mm_store_ps (y, out);
+                for (size_t k = 0; k < 4; ++k)
+                    outputs[4 * g + k][i] = y[k];
+            }
+        }
+
+        for (size_t g = 0; g < Vectors; ++g)
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, yA[g]);
+            _mm_store_ps (b, yB[g]);
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                lanes[4 * g + k]->yA = a[k];
+                lanes[4 * g + k]->yB = b[k];
+            }
+        }
+    }
+#endif
+};
+
+template <typename SampleType>
+void PolyvoksFilterCore<SampleType>::processPair (PolyvoksFilterCore& other,
+                                                  const SampleType* input,
+                                                  SampleType* output,
+                                                  const SampleType* otherInput,
+                                                  SampleType* otherOutput,
+                                                  int numSamples) noexcept
+{
+    if constexpr (std::is_same_v<SampleType, float>)
+    {
+        PolyvoksFilterCore* const cores[] = { this, &other };
+        const float* const inputs[] = { input, otherInput };
+        float* const outputs[] = { output, otherOutput };
+        PolyvoksLanes::process (cores, 1, inputs, outputs, numSamples);
+    }
+    else
+    {
+        process (input, output, numSamples);
+        other.process (otherInput, otherOutput, numSamples);
+    }
+}

@@ -3,6 +3,7 @@
 #include "parameters/ParameterConstants.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -132,11 +133,87 @@ void PolyvoksFilter::process (const juce::dsp::ProcessContextReplacing<float>& c
     if (params.cutoff.size() < static_cast<size_t> (numSamples))
         params.resize (static_cast<size_t> (numSamples));
 
+    prepareBlock (numSamples);
+    cores.process (context, 0, static_cast<size_t> (numSamples));
+}
+
+void PolyvoksFilter::prepareBlock (int numSamples) noexcept
+{
+    auto& params = *cores.state;
     params.leftOffset = leftOffset.load (std::memory_order_relaxed);
     params.rightOffset = rightOffset.load (std::memory_order_relaxed);
-
     computeControls (numSamples);
-    cores.process (context, 0, static_cast<size_t> (numSamples));
+}
+
+bool PolyvoksFilter::runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept
+{
+    const auto& input = context.getInputBlock();
+    const auto& output = context.getOutputBlock();
+    return !context.isBypassed && enabled.load (std::memory_order_relaxed) && cores.size() == 2
+           && input.getNumChannels() >= 2 && output.getNumChannels() >= 2
+           && output.getNumSamples() <= cores.state->cutoff.size();
+}
+
+bool PolyvoksFilter::processTogether (PolyvoksFilter* const* filters,
+                                      const juce::dsp::ProcessContextReplacing<float>* const* contexts,
+                                      int count)
+{
+    if (count != 2 && count != 4)
+        return false;
+
+    const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
+    for (int k = 0; k < count; ++k)
+    {
+        if (contexts[k]->getOutputBlock().getNumSamples() != numSamples
+            || !filters[k]->runsWholeStereoBlock (*contexts[k]))
+            return false;
+        for (int other = 0; other < k; ++other)
+            if (filters[other] == filters[k])
+                return false;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    const auto samples = static_cast<int> (numSamples);
+
+    std::array<PolyvoksFilterCore<float>*, 8> channelCores {};
+    std::array<const float*, 8> inputs {};
+    std::array<float*, 8> outputs {};
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& filter = *filters[k];
+        filter.applyPendingTargets();
+        filter.prepareBlock (samples);
+
+        const auto& input = contexts[k]->getInputBlock();
+        auto& output = contexts[k]->getOutputBlock();
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            const auto slot = (size_t) (2 * k) + channel;
+            channelCores[slot] = &filter.cores[channel];
+            inputs[slot] = input.getChannelPointer (channel);
+            outputs[slot] = output.getChannelPointer (channel);
+        }
+    }
+
+    PolyvoksLanes::process (channelCores.data(), count, inputs.data(), outputs.data(), samples);
+    return true;
+}
+
+// The ramp's next values through the parameter's modulation; a ramp at rest gives its target
+// throughout, which the reader then takes as one base for the whole block.
+void PolyvoksFilter::readControl (Parameter parameter, ModulatedParameterReader& reader, int count, float* out) noexcept
+{
+    auto& ramp = ramps[(size_t) parameter];
+
+    if (!ramp.isSmoothing())
+    {
+        reader.readBlock (ramp.getTargetValue(), 0, count, out);
+        return;
+    }
+
+    for (int j = 0; j < count; ++j)
+        out[j] = reader.read (ramp.getNextValue(), j);
 }
 
 void PolyvoksFilter::computeControls (int numSamples) noexcept
@@ -147,24 +224,29 @@ void PolyvoksFilter::computeControls (int numSamples) noexcept
     const auto tracking = std::exp2 (keyTracking.load (std::memory_order_relaxed) * oneTwelfth
                                      * (pitchOffset + static_cast<float> (noteOffset)));
 
-    const auto read = [this] (Parameter parameter, int sample) {
-        return getModulatedParameter (
-            targetIndices[(size_t) parameter], ramps[(size_t) parameter].getNextValue(), sample);
-    };
+    // The routing holds for the block, so readers set up here give every sample its modulated value
+    // without asking the context each time.
+    std::array<ModulatedParameterReader, numRamps> readers;
+    for (size_t p = 0; p < readers.size(); ++p)
+        readers[p].startBlock (*this, targetIndices[p]);
 
-    for (int i = 0; i < numSamples; ++i)
+    auto* cutoffs = params.cutoff.data();
+    auto* resonances = params.resonance.data();
+    auto* chaos = params.chaos.data();
+    auto* drives = params.drive.data();
+    readControl (cutoffParameter, readers[cutoffParameter], numSamples, cutoffs);
+    readControl (resonanceParameter, readers[resonanceParameter], numSamples, resonances);
+    readControl (chaosParameter, readers[chaosParameter], numSamples, chaos);
+    readControl (driveParameter, readers[driveParameter], numSamples, drives);
+
+    for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
     {
-        const auto c = read (cutoffParameter, i);
-        const auto r = read (resonanceParameter, i);
-        const auto h = read (chaosParameter, i);
-        const auto d = read (driveParameter, i);
-
-        const auto cutoff = tracking * c;
-        const auto index = static_cast<size_t> (i);
-        params.cutoff[index] = cutoff < 20.0f ? 20.0f : std::min (cutoff, 20000.0f);
-        params.resonance[index] = r < 0.0f ? 0.0f : std::min (r, 1.0f);
-        params.chaos[index] = std::clamp (h, 0.0f, 1.0f);
-        params.drive[index] = std::clamp (d, 0.0f, 10.0f);
+        const auto cutoff = tracking * cutoffs[i];
+        const auto r = resonances[i];
+        cutoffs[i] = cutoff < 20.0f ? 20.0f : std::min (cutoff, 20000.0f);
+        resonances[i] = r < 0.0f ? 0.0f : std::min (r, 1.0f);
+        chaos[i] = std::clamp (chaos[i], 0.0f, 1.0f);
+        drives[i] = std::clamp (drives[i], 0.0f, 10.0f);
     }
 
     params.mode = mode.load (std::memory_order_relaxed);

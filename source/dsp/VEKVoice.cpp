@@ -733,9 +733,9 @@ void VEKVoice::filterChunk()
 
 void VEKVoice::filterChunks (VEKVoice* const* group, int count)
 {
-    // Ladders, Xpanders and west-coast filters run their recursions side by side (each kind with its
-    // own), which leaves the processor less idle waiting on each one's chain; the result is that of
-    // filtering each on its own.
+    // Ladders, Xpanders, west-coast and Polyvoks filters run their recursions side by side (each kind
+    // with its own), which leaves the processor less idle waiting on each one's chain; the result is
+    // that of filtering each on its own.
     constexpr int largestGroup = 4;
     count = std::min (count, largestGroup);
 
@@ -771,12 +771,14 @@ void VEKVoice::filterChunks (VEKVoice* const* group, int count)
     const auto ladders = allPlay (&VEKVoice::ladder);
     const auto xpanders = !ladders && allPlay (&VEKVoice::xpander);
     const auto westCoasts = !ladders && !xpanders && allPlay (&VEKVoice::westCoast);
+    const auto polyvokses = !ladders && !xpanders && !westCoasts && allPlay (&VEKVoice::polyvoks);
 
-    if (ladders || xpanders || westCoasts)
+    if (ladders || xpanders || westCoasts || polyvokses)
     {
-        const auto done = ladders    ? filterTogether (&VEKVoice::ladder)
-                          : xpanders ? filterTogether (&VEKVoice::xpander)
-                                     : filterTogether (&VEKVoice::westCoast);
+        const auto done = ladders      ? filterTogether (&VEKVoice::ladder)
+                          : xpanders   ? filterTogether (&VEKVoice::xpander)
+                          : westCoasts ? filterTogether (&VEKVoice::westCoast)
+                                       : filterTogether (&VEKVoice::polyvoks);
         if (done)
             return;
 

@@ -69,6 +69,9 @@ public:
 
         if (noteOns > noteOnSeen)
         {
+            // A note-off counted before the note-on belongs to an earlier note: it must not let go
+            // of this one's strike.
+            noteOffSeen = std::max (noteOffSeen, events.noteOffsBeforeNoteOn.load (std::memory_order_relaxed));
             strikePeak = std::clamp (events.strikeVelocity.load (std::memory_order_relaxed), 0.0, 1.0);
             strikeStage = StrikeStage::attack;
             strikeHolds = events.strikeHold.load (std::memory_order_relaxed);
@@ -304,6 +307,8 @@ struct WestCoastParams : public juce::dsp::ProcessorState
     std::atomic<double> strikeVelocity { 1.0 };
     std::atomic<bool> strikeHold { false };
     std::atomic<int> noteOffCount { 0 };
+    // The note-offs counted when the last note-on was: those are taken as passed over with it.
+    std::atomic<int> noteOffsBeforeNoteOn { 0 };
 
     VactrolGate vactrol;
 

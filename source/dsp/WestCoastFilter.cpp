@@ -83,44 +83,39 @@ private:
         __m128 pendingCorrection[numCells];
     };
 
-    // The correction of every lane whose input crossed the cell's threshold, as the scalar cell
-    // computes it. Crossings are rare, so the candidate lanes (one magnitude at or below the
-    // threshold, the other not) take the scalar test and path.
-    static void correctCrossings (int candidateLanes,
-                                  float threshold,
+    // The correction of every lane whose input crossed the cell's threshold, with the scalar cell's
+    // operations in its order: the crossing's fraction of the sample (clamped as std::clamp does,
+    // NaN included) and the polyBLAMP terms, kept only in the crossing lanes.
+    static void correctCrossings (float thresholdValue,
                                   __m128 v,
                                   __m128 magnitude,
                                   const FolderLanes& cells,
                                   __m128& correction,
                                   __m128& pending) noexcept
     {
-        alignas (16) float values[4], magnitudes[4], previousMagnitudes[4], previousValues[4], corrections[4],
-            pendings[4];
-        _mm_store_ps (values, v);
-        _mm_store_ps (magnitudes, magnitude);
-        _mm_store_ps (previousMagnitudes, cells.previousMagnitude);
-        _mm_store_ps (previousValues, cells.previousValue);
-        _mm_store_ps (corrections, correction);
-        _mm_store_ps (pendings, pending);
+        const auto threshold = _mm_set1_ps (thresholdValue);
+        const auto signBit = _mm_set1_ps (-0.0f);
+        const auto six = _mm_set1_ps (6.0f);
+        const auto upward =
+            _mm_and_ps (_mm_cmple_ps (cells.previousMagnitude, threshold), _mm_cmplt_ps (threshold, magnitude));
+        const auto downward =
+            _mm_and_ps (_mm_cmple_ps (magnitude, threshold), _mm_cmplt_ps (threshold, cells.previousMagnitude));
+        const auto crossing = _mm_or_ps (upward, downward);
 
-        for (int k = 0; k < 4; ++k)
-        {
-            if ((candidateLanes & (1 << k)) == 0)
-                continue;
+        const auto distance = _mm_sub_ps (magnitude, cells.previousMagnitude);
+        const auto fraction = _mm_min_ps (
+            _mm_set1_ps (0.999f),
+            _mm_max_ps (_mm_setzero_ps(), _mm_div_ps (_mm_sub_ps (threshold, cells.previousMagnitude), distance)));
+        const auto t = select (
+            _mm_cmple_ps (_mm_andnot_ps (signBit, distance), _mm_set1_ps (1.0e-10f)), _mm_set1_ps (0.5f), fraction);
+        const auto d = _mm_xor_ps (_mm_sub_ps (v, cells.previousValue), _mm_and_ps (downward, signBit));
 
-            const auto upward = previousMagnitudes[k] <= threshold && threshold < magnitudes[k];
-            const auto downward = magnitudes[k] <= threshold && threshold < previousMagnitudes[k];
-
-            if (!(upward || downward))
-                continue;
-
-            Core::FolderCell cell { previousMagnitudes[k], previousValues[k], 0.0f };
-            Core::correctCrossing (cell, threshold, values[k], magnitudes[k], downward, corrections[k]);
-            pendings[k] = cell.pendingCorrection;
-        }
-
-        correction = _mm_load_ps (corrections);
-        pending = _mm_load_ps (pendings);
+        const auto t2 = _mm_mul_ps (t, t);
+        const auto t3 = _mm_mul_ps (t2, t);
+        const auto share = _mm_add_ps (_mm_sub_ps (_mm_set1_ps (1.0f / 6.0f), _mm_div_ps (t3, six)),
+                                       _mm_div_ps (_mm_sub_ps (t2, t), _mm_set1_ps (2.0f)));
+        correction = select (crossing, _mm_add_ps (correction, _mm_mul_ps (d, share)), correction);
+        pending = _mm_and_ps (crossing, _mm_div_ps (_mm_mul_ps (d, t3), six));
     }
 
     // One cell's output. `negative` holds the sign bit in the lanes where v >= 0 does not hold: a
@@ -137,7 +132,7 @@ private:
         const auto candidates = _mm_movemask_ps (
             _mm_xor_ps (_mm_cmple_ps (cells.previousMagnitude, threshold), _mm_cmple_ps (magnitude, threshold)));
         if (candidates != 0)
-            correctCrossings (candidates, thresholdValue, v, magnitude, cells, correction, pending);
+            correctCrossings (thresholdValue, v, magnitude, cells, correction, pending);
 
         cells.pendingCorrection[k] = pending;
 
@@ -354,41 +349,40 @@ private:
         __m256 pendingCorrection[numCells];
     };
 
-    __attribute__ ((target ("avx"))) static void correctWideCrossings (int candidateLanes,
-                                                                       float threshold,
+    // As correctCrossings, in eight lanes.
+    __attribute__ ((target ("avx"))) static void correctWideCrossings (float thresholdValue,
                                                                        __m256 v,
                                                                        __m256 magnitude,
                                                                        const WideFolder& cells,
                                                                        __m256& correction,
                                                                        __m256& pending) noexcept
     {
-        alignas (32) float values[8], magnitudes[8], previousMagnitudes[8], previousValues[8], corrections[8],
-            pendings[8];
-        _mm256_store_ps (values, v);
-        _mm256_store_ps (magnitudes, magnitude);
-        _mm256_store_ps (previousMagnitudes, cells.previousMagnitude);
-        _mm256_store_ps (previousValues, cells.previousValue);
-        _mm256_store_ps (corrections, correction);
-        _mm256_store_ps (pendings, pending);
+        const auto threshold = _mm256_set1_ps (thresholdValue);
+        const auto signBit = _mm256_set1_ps (-0.0f);
+        const auto six = _mm256_set1_ps (6.0f);
+        const auto upward = _mm256_and_ps (_mm256_cmp_ps (cells.previousMagnitude, threshold, _CMP_LE_OS),
+                                           _mm256_cmp_ps (threshold, magnitude, _CMP_LT_OS));
+        const auto downward = _mm256_and_ps (_mm256_cmp_ps (magnitude, threshold, _CMP_LE_OS),
+                                             _mm256_cmp_ps (threshold, cells.previousMagnitude, _CMP_LT_OS));
+        const auto crossing = _mm256_or_ps (upward, downward);
 
-        for (int k = 0; k < 8; ++k)
-        {
-            if ((candidateLanes & (1 << k)) == 0)
-                continue;
+        const auto distance = _mm256_sub_ps (magnitude, cells.previousMagnitude);
+        const auto fraction = _mm256_min_ps (
+            _mm256_set1_ps (0.999f),
+            _mm256_max_ps (_mm256_setzero_ps(),
+                           _mm256_div_ps (_mm256_sub_ps (threshold, cells.previousMagnitude), distance)));
+        const auto t = _mm256_blendv_ps (
+            fraction,
+            _mm256_set1_ps (0.5f),
+            _mm256_cmp_ps (_mm256_andnot_ps (signBit, distance), _mm256_set1_ps (1.0e-10f), _CMP_LE_OS));
+        const auto d = _mm256_xor_ps (_mm256_sub_ps (v, cells.previousValue), _mm256_and_ps (downward, signBit));
 
-            const auto upward = previousMagnitudes[k] <= threshold && threshold < magnitudes[k];
-            const auto downward = magnitudes[k] <= threshold && threshold < previousMagnitudes[k];
-
-            if (!(upward || downward))
-                continue;
-
-            Core::FolderCell cell { previousMagnitudes[k], previousValues[k], 0.0f };
-            Core::correctCrossing (cell, threshold, values[k], magnitudes[k], downward, corrections[k]);
-            pendings[k] = cell.pendingCorrection;
-        }
-
-        correction = _mm256_load_ps (corrections);
-        pending = _mm256_load_ps (pendings);
+        const auto t2 = _mm256_mul_ps (t, t);
+        const auto t3 = _mm256_mul_ps (t2, t);
+        const auto share = _mm256_add_ps (_mm256_sub_ps (_mm256_set1_ps (1.0f / 6.0f), _mm256_div_ps (t3, six)),
+                                          _mm256_div_ps (_mm256_sub_ps (t2, t), _mm256_set1_ps (2.0f)));
+        correction = _mm256_blendv_ps (correction, _mm256_add_ps (correction, _mm256_mul_ps (d, share)), crossing);
+        pending = _mm256_and_ps (crossing, _mm256_div_ps (_mm256_mul_ps (d, t3), six));
     }
 
     template <size_t k>
@@ -405,7 +399,7 @@ private:
             _mm256_movemask_ps (_mm256_xor_ps (_mm256_cmp_ps (cells.previousMagnitude, threshold, _CMP_LE_OS),
                                                _mm256_cmp_ps (magnitude, threshold, _CMP_LE_OS)));
         if (candidates != 0)
-            correctWideCrossings (candidates, thresholdValue, v, magnitude, cells, correction, pending);
+            correctWideCrossings (thresholdValue, v, magnitude, cells, correction, pending);
 
         cells.pendingCorrection[k] = pending;
 
@@ -419,7 +413,7 @@ private:
                               _mm256_sub_ps (offset, _mm256_mul_ps (_mm256_set1_ps (Core::cellSlopes[k]), f)));
     }
 
-    __attribute__ ((target ("avx"))) static __m256
+    __attribute__ ((target ("avx"), always_inline)) static inline __m256
     wideFold (WideFolder& cells, __m256 x, __m256 symmetry, __m256 drive) noexcept
     {
         const auto s = _mm256_mul_ps (_mm256_add_ps (x, _mm256_mul_ps (_mm256_set1_ps (0.5f), symmetry)), drive);
@@ -718,6 +712,8 @@ void WestCoastFilter::noteOn (int, float, float)
         auto& params = *cores.state;
         params.strikeVelocity.store (1.0, std::memory_order_relaxed);
         params.strikeHold.store (mode == strikeModeHold, std::memory_order_relaxed);
+        params.noteOffsBeforeNoteOn.store (params.noteOffCount.load (std::memory_order_relaxed),
+                                           std::memory_order_relaxed);
         params.noteOnCount.fetch_add (1, std::memory_order_release);
     }
 }
@@ -948,7 +944,19 @@ void WestCoastFilter::readControls (int firstSample, int numSamples) noexcept
         spans[index] = std::clamp (spans[index], 0.5f, 6.0f);
     }
 
-    // The profile is read in stretches through a scratch of its own: it is kept as a whole number.
+    const auto toProfile = [] (float value)
+    { return std::clamp (static_cast<int> (std::round (value)), 0, VactrolProfile::numProfiles - 1); };
+
+    // A profile that holds for the block is rounded once.
+    if (!ramps[profileParameter].isSmoothing() && readers[profileParameter].isConstantOverBlock())
+    {
+        float value = 0.0f;
+        readControl (profileParameter, readers[profileParameter], firstSample, 1, &value);
+        std::fill (params.profile.begin(), params.profile.begin() + numSamples, toProfile (value));
+        return;
+    }
+
+    // Otherwise it is read in stretches through a scratch of its own: it is kept as a whole number.
     constexpr int stretch = 64;
     std::array<float, stretch> profiles;
     for (int start = 0; start < numSamples; start += stretch)
@@ -956,8 +964,7 @@ void WestCoastFilter::readControls (int firstSample, int numSamples) noexcept
         const auto length = std::min (stretch, numSamples - start);
         readControl (profileParameter, readers[profileParameter], firstSample + start, length, profiles.data());
         for (int j = 0; j < length; ++j)
-            params.profile[(size_t) (start + j)] =
-                std::clamp (static_cast<int> (std::round (profiles[(size_t) j])), 0, VactrolProfile::numProfiles - 1);
+            params.profile[(size_t) (start + j)] = toProfile (profiles[(size_t) j]);
     }
 }
 

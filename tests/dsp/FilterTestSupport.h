@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,31 @@ private:
     int sourceIndex = -1;
     std::vector<float> samples;
 };
+
+// Runs filters through Filter::processTogether, each on its buffer in place (bypassed[k] marks
+// filter k's context); false when it refused.
+template <typename Filter>
+bool processTogether (std::vector<std::unique_ptr<Filter>>& filters,
+                      std::vector<juce::AudioBuffer<float>>& buffers,
+                      const std::vector<bool>& bypassed)
+{
+    std::vector<juce::dsp::AudioBlock<float>> blocks;
+    std::vector<std::optional<juce::dsp::ProcessContextReplacing<float>>> contexts (filters.size());
+    std::vector<const juce::dsp::ProcessContextReplacing<float>*> contextPointers;
+    std::vector<Filter*> pointers;
+
+    blocks.reserve (filters.size());
+    for (size_t k = 0; k < filters.size(); ++k)
+    {
+        blocks.emplace_back (buffers[k]);
+        auto& context = contexts[k].emplace (blocks.back());
+        context.isBypassed = bypassed[k];
+        contextPointers.push_back (&context);
+        pointers.push_back (filters[k].get());
+    }
+
+    return Filter::processTogether (pointers.data(), contextPointers.data(), (int) filters.size());
+}
 
 inline juce::NormalisableRange<float> linearRange (float start, float end) { return { start, end }; }
 } // namespace filtertest

@@ -33,28 +33,7 @@ juce::AudioBuffer<float> noise (juce::Random& random, float amplitude)
     return buffer;
 }
 
-// Runs `ladders` through processTogether, each on its buffer in place; false when it refused.
-bool processTogether (std::vector<std::unique_ptr<Ladder>>& ladders,
-                      std::vector<juce::AudioBuffer<float>>& buffers,
-                      const std::vector<bool>& bypassed)
-{
-    std::vector<juce::dsp::AudioBlock<float>> blocks;
-    std::vector<std::optional<juce::dsp::ProcessContextReplacing<float>>> contexts (ladders.size());
-    std::vector<const juce::dsp::ProcessContextReplacing<float>*> contextPointers;
-    std::vector<Ladder*> pointers;
-
-    blocks.reserve (ladders.size());
-    for (size_t k = 0; k < ladders.size(); ++k)
-    {
-        blocks.emplace_back (buffers[k]);
-        auto& context = contexts[k].emplace (blocks.back());
-        context.isBypassed = bypassed[k];
-        contextPointers.push_back (&context);
-        pointers.push_back (ladders[k].get());
-    }
-
-    return Ladder::processTogether (pointers.data(), contextPointers.data(), (int) ladders.size());
-}
+using filtertest::processTogether;
 } // namespace
 
 TEST (LadderProcessTogether, GivesWhatEachLadderGivesOnItsOwn)

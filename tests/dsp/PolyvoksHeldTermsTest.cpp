@@ -128,14 +128,23 @@ TEST (PolyvoksHeldTermsTest, OutputMatchesTheFullFormulaBitForBit)
         PolyvoksParams<float> params;
         params.resize (blockSize);
         params.leftOffset = -0.07f;
+        params.rightOffset = 0.05f;
         params.mode = c.mode;
 
-        PolyvoksFilterCore<float> core (params, 0);
-        core.prepare (c.sampleRate);
-        FullFormulaChannel reference { (float) c.sampleRate };
+        // One channel on its own, and a stereo pair filtered side by side.
+        PolyvoksFilterCore<float> core (params, 0), left (params, 0), right (params, 1);
+        for (auto* channel : { &core, &left, &right })
+            channel->prepare (c.sampleRate);
 
-        std::vector<float> input (blockSize), output (blockSize);
+        FullFormulaChannel reference { (float) c.sampleRate }, leftReference { (float) c.sampleRate },
+            rightReference { (float) c.sampleRate };
+
+        std::vector<float> input (blockSize), otherInput (blockSize), output (blockSize), leftOutput (blockSize),
+            rightOutput (blockSize);
         int mismatches = 0;
+
+        const auto count = [&mismatches] (float expected, float actual)
+        { mismatches += std::memcmp (&expected, &actual, sizeof (float)) != 0 ? 1 : 0; };
 
         for (int block = 0, n = 0; block < numBlocks; ++block)
         {
@@ -146,14 +155,17 @@ TEST (PolyvoksHeldTermsTest, OutputMatchesTheFullFormulaBitForBit)
                 params.chaos[i] = c.chaos;
                 params.drive[i] = 1.0f + (float) block;
                 input[i] = 1.5f * (2.0f * random.nextFloat() - 1.0f);
+                otherInput[i] = 0.5f * input[i] + 0.4f * (2.0f * random.nextFloat() - 1.0f);
             }
 
             core.process (input.data(), output.data(), blockSize);
+            left.processPair (right, input.data(), leftOutput.data(), otherInput.data(), rightOutput.data(), blockSize);
 
             for (size_t i = 0; i < (size_t) blockSize; ++i)
             {
-                const auto expected = reference.next (params, params.leftOffset, i, input[i]);
-                mismatches += std::memcmp (&expected, &output[i], sizeof (float)) != 0 ? 1 : 0;
+                count (reference.next (params, params.leftOffset, i, input[i]), output[i]);
+                count (leftReference.next (params, params.leftOffset, i, input[i]), leftOutput[i]);
+                count (rightReference.next (params, params.rightOffset, i, otherInput[i]), rightOutput[i]);
             }
         }
 

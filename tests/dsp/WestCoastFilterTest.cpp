@@ -258,6 +258,34 @@ TEST (WestCoastFilterTest, StrikesOpenTheGateByStrikeMode)
     EXPECT_EQ (switched.getCore (0).getStrikeLevel(), switched.getCore (1).getStrikeLevel());
 }
 
+// A silent voice's filter is not processed, so a strike-mode change (a note-off for every voice)
+// waits there until the next note: that note's strike must not be let go by it.
+TEST (WestCoastFilterTest, ANoteOffQueuedBeforeANoteOnLeavesItsStrikeHolding)
+{
+    const auto windowLevel = [] (WestCoastFilter& filter, int numSamples)
+    {
+        auto buffer = sine (200.0, 48000.0, numSamples, 0.05f);
+        processInBlocks (filter, buffer, 512);
+        return rms (buffer, 0, numSamples - 2400, 2400);
+    };
+
+    WestCoastFilter filter;
+    setUp (filter, WestCoastFilter::gateModeGate, 0.0f, WestCoastFilter::strikeModeStrike, 48000.0);
+    filter.noteOn (60, 1.0f, 0.0f);
+    EXPECT_LT (windowLevel (filter, 48000), 1.0e-4) << "the strike has died away";
+
+    // Silent: nothing processes the filter while the mode changes and the next note starts.
+    filter.parameterChanged (WESTCOAST_KEYBOARD_STRIKE, static_cast<float> (WestCoastFilter::strikeModeHold));
+    filter.noteOn (62, 1.0f, 0.0f);
+    EXPECT_GT (windowLevel (filter, 48000), 0.1) << "the new strike holds";
+
+    // A note-off after the note-on still lets go, even before the filter next runs.
+    filter.noteOff (0.0f, true);
+    filter.noteOn (64, 1.0f, 0.0f);
+    filter.parameterChanged (WESTCOAST_KEYBOARD_STRIKE, static_cast<float> (WestCoastFilter::strikeModeHold));
+    EXPECT_LT (windowLevel (filter, 48000), 1.0e-4);
+}
+
 TEST (WestCoastFilterTest, ProfileSwitchKeepsTheVactrolState)
 {
     WestCoastFilter filter;

@@ -44,28 +44,7 @@ juce::AudioBuffer<float> noise (juce::Random& random, float amplitude)
     return buffer;
 }
 
-// Runs `filters` through processTogether, each on its buffer in place; false when it refused.
-bool processTogether (std::vector<std::unique_ptr<WestCoastFilter>>& filters,
-                      std::vector<juce::AudioBuffer<float>>& buffers,
-                      const std::vector<bool>& bypassed)
-{
-    std::vector<juce::dsp::AudioBlock<float>> blocks;
-    std::vector<std::optional<juce::dsp::ProcessContextReplacing<float>>> contexts (filters.size());
-    std::vector<const juce::dsp::ProcessContextReplacing<float>*> contextPointers;
-    std::vector<WestCoastFilter*> pointers;
-
-    blocks.reserve (filters.size());
-    for (size_t k = 0; k < filters.size(); ++k)
-    {
-        blocks.emplace_back (buffers[k]);
-        auto& context = contexts[k].emplace (blocks.back());
-        context.isBypassed = bypassed[k];
-        contextPointers.push_back (&context);
-        pointers.push_back (filters[k].get());
-    }
-
-    return WestCoastFilter::processTogether (pointers.data(), contextPointers.data(), (int) filters.size());
-}
+using filtertest::processTogether;
 } // namespace
 
 TEST (WestCoastProcessTogether, GivesWhatEachFilterGivesOnItsOwn)
