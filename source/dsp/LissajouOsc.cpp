@@ -154,6 +154,61 @@ void LissajouOsc::startBlock() noexcept
 
 namespace
 {
+// Takes the whole part off a phase that moved by one step: one exact subtraction of 1 while every
+// phase and step lies in [0, 1), the general form otherwise.
+struct PhaseWrap
+{
+    bool singleWraps = false;
+
+    float operator() (float phase) const noexcept
+    {
+        if (singleWraps)
+            return phase >= 1.0f ? phase - 1.0f : phase;
+        return oscmath::fractionalPart (phase);
+    }
+};
+
+// count steps of both phases, each wrapped after its step. With single wraps a wrap is rare (an LFO's
+// step is tiny), so the steps run as plain additions and leave the loop only when a phase reaches 1:
+// the same operations in the same order, without a compare in the chain from one step to the next.
+void stepPhases (
+    float& phaseOfX, float& phaseOfY, float incrementX, float incrementY, int count, PhaseWrap wrap) noexcept
+{
+    auto x = phaseOfX, y = phaseOfY;
+
+    if (wrap.singleWraps)
+    {
+        for (int k = 0; k < count;)
+        {
+            for (; k < count; ++k)
+            {
+                x += incrementX;
+                y += incrementY;
+                if (x >= 1.0f || y >= 1.0f)
+                    break;
+            }
+
+            if (k < count)
+            {
+                x = wrap (x);
+                y = wrap (y);
+                ++k;
+            }
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            x = wrap (x + incrementX);
+            y = wrap (y + incrementY);
+        }
+    }
+
+    phaseOfX = x;
+    phaseOfY = y;
+}
+
 inline float halfCosineOfPhase (float phase) noexcept
 {
     const float a = oscmath::twoPi * phase - oscmath::pi;
@@ -302,14 +357,8 @@ void LissajouOsc::skip (int numSamples)
 
         // A phase in [0, 1) plus a step in [0, 1) stays below 2, where taking the whole part off is
         // one exact subtraction of 1.
-        const bool singleWraps = incrementX >= 0.0f && incrementX < 1.0f && incrementY >= 0.0f && incrementY < 1.0f
-                                 && phaseX >= 0.0f && phaseX < 1.0f && phaseY >= 0.0f && phaseY < 1.0f;
-        const auto wrap = [singleWraps] (float phase)
-        {
-            if (singleWraps)
-                return phase >= 1.0f ? phase - 1.0f : phase;
-            return oscmath::fractionalPart (phase);
-        };
+        const PhaseWrap wrap { incrementX >= 0.0f && incrementX < 1.0f && incrementY >= 0.0f && incrementY < 1.0f
+                               && phaseX >= 0.0f && phaseX < 1.0f && phaseY >= 0.0f && phaseY < 1.0f };
 
         if (slowDisplay)
         {
@@ -356,14 +405,7 @@ void LissajouOsc::skipToSlowDisplay (
     for (int i = 0; i < numSamples;)
     {
         const int quiet = std::min (numSamples - 1 - i, std::max (0, lfoDisplayInterval - displayCounter));
-        auto phaseOfX = phaseX, phaseOfY = phaseY;
-        for (int k = 0; k < quiet; ++k)
-        {
-            phaseOfX = wrap (phaseOfX + incrementX);
-            phaseOfY = wrap (phaseOfY + incrementY);
-        }
-        phaseX = phaseOfX;
-        phaseY = phaseOfY;
+        stepPhases (phaseX, phaseY, incrementX, incrementY, quiet, wrap);
         displayCounter += quiet;
         i += quiet;
 

@@ -152,7 +152,13 @@ void Envelope<Value, Internal>::setRatio (Internal newRatio)
 template <typename Value, typename Internal>
 void Envelope<Value, Internal>::SetContinuousCurve (Internal curve)
 {
-    const Internal newRatio = curveToRatio (curve);
+    if (!(curve == convertedCurve))
+    {
+        convertedCurve = curve;
+        convertedRatio = curveToRatio (curve);
+    }
+
+    const Internal newRatio = convertedRatio;
     if (newRatio != ratio)
     {
         setRatio (newRatio);

@@ -100,6 +100,9 @@ private:
     Internal sustain = 0.0;
     Internal appliedCurve = 0.800000011920929;
     Internal requestedCurve = 0.800000011920929;
+    // The last curve SetContinuousCurve converted and its ratio: modulators set the curve at every step.
+    Internal convertedCurve = std::numeric_limits<Internal>::quiet_NaN();
+    Internal convertedRatio = 0.0;
 };
 
 extern template class Envelope<float, double>;

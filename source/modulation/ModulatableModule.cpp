@@ -32,14 +32,6 @@ float ModulatableModule::getModulatedParameter (int cachedIndex, float baseValue
 
 bool ModulatableModulator::shouldUseDelayedModulation (const juce::String&) const { return true; }
 
-float ModulatableModulator::getDelayedModulatedParameter (int cachedIndex, float baseValue) const
-{
-    if (cachedIndex < 0 || modulationContext == nullptr)
-        return baseValue;
-
-    return modulationContext->getDelayedModulatedParameterValue (cachedIndex, baseValue);
-}
-
 void ModulatedParameterReader::startBlock (const ModulatableModule& owner, int cachedIndex) noexcept
 {
     module = &owner;

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "modulation/ITriggerable.h"
-
+#include "modulation/ModulationContext.h"
 #include "modulation/ModulationTarget.h"
 
 #include <JuceHeader.h>
 
 #include <array>
 #include <limits>
-
-class ModulationContext;
 
 // Base of every object whose own parameters can be modulation targets: the DSP modules of a voice
 // and the modulators whose parameters can in turn be modulated. It ties the object to its voice's
@@ -134,5 +132,10 @@ public:
     virtual bool shouldUseDelayedModulation (const juce::String& parameterId) const;
 
     // The value from the sources' latest outputs, or the base value when not modulated here.
-    float getDelayedModulatedParameter (int cachedIndex, float baseValue) const;
+    float getDelayedModulatedParameter (int cachedIndex, float baseValue) const noexcept
+    {
+        if (cachedIndex < 0 || modulationContext == nullptr)
+            return baseValue;
+        return modulationContext->getDelayedModulatedParameterValue (cachedIndex, baseValue);
+    }
 };

@@ -347,21 +347,16 @@ float ModulationContext::getModulatedParameterValue (int targetIndex, float base
     return matrix != nullptr ? matrix->getModulatedParameterValue (targetIndex, baseValue, sampleIndex) : baseValue;
 }
 
-float ModulationContext::getDelayedModulatedParameterValue (int targetIndex, float baseValue) const
+float ModulationContext::connectedDelayedValue (int targetIndex, float baseValue) const noexcept
 {
-    if (matrix == nullptr)
-        return baseValue;
-
-    // A parameter nothing is connected to keeps its value (a zero sum moves nothing).
-    const auto positions = matrix->getTargetConnections (targetIndex);
-    const auto* target = positions.empty() ? nullptr : matrix->getTarget (targetIndex);
+    const auto* target = matrix->getTarget (targetIndex);
     if (target == nullptr)
         return baseValue;
 
     // Every connection's offset counts here; the target's own offset does not.
     const auto& connections = matrix->getConnections();
     float sum = 0.0f;
-    for (const int position : positions)
+    for (const int position : matrix->getTargetConnections (targetIndex))
     {
         const auto& c = connections[(size_t) position];
         float v = 0.0f;

@@ -37,7 +37,14 @@ public:
     // True when getModulatedParameterValue is exactly the matrix target's own evaluation, so a module
     // may evaluate the target directly for a whole block (see ModulatedParameterReader).
     virtual bool evaluatesTargetsDirectly() const noexcept { return false; }
-    virtual float getDelayedModulatedParameterValue (int targetIndex, float baseValue) const;
+    // The value from the sources' latest outputs. A parameter nothing is connected to (the usual
+    // case, read by every modulator at every update) costs one look at the routing.
+    float getDelayedModulatedParameterValue (int targetIndex, float baseValue) const noexcept
+    {
+        if (matrix == nullptr || !matrix->hasTargetConnections (targetIndex))
+            return baseValue;
+        return connectedDelayedValue (targetIndex, baseValue);
+    }
     virtual float getDelayedModulationValue (int targetIndex) const;
     virtual float getDelayedConnectionValue (int sourceIndex, int targetIndex) const;
     virtual float getModulationValueForChild (int targetIndex, int sampleIndex) const;
@@ -81,6 +88,7 @@ protected:
     void log (const juce::String& message) const;
 
 private:
+    float connectedDelayedValue (int targetIndex, float baseValue) const noexcept;
     void runLocalModulators (int numSamples, double sampleRate);
     void scanForModulatableModulators();
     void rebuildModulatorOrder() noexcept;

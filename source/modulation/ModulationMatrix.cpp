@@ -151,8 +151,13 @@ int ModulationMatrix::registerSourceOutput (ModulationSource* source,
         names[(size_t) index] = id;
         growTo (sourceOutputs, (size_t) index + 1, SourceOutputInfo());
         sourceOutputs[(size_t) index] = { source, output, id };
+        sourceIndexList.push_back (index);
         if (sourceBuffers.size() < (size_t) index + 1)
             sourceBuffers.resize ((size_t) index + 1);
+        // Growing a deque at its end keeps its elements where they are.
+        sourceBufferAddresses.clear();
+        for (auto& buffer : sourceBuffers)
+            sourceBufferAddresses.push_back (&buffer);
         growTo (currentValues, (size_t) index + 1, 0.0f);
         growTo (pendingRuns, (size_t) index + 1, HeldRuns());
         growTo (uniformLength, (size_t) index + 1, 0);
@@ -211,6 +216,7 @@ void ModulationMatrix::prepare (int newBlockSize, double newSampleRate)
     pendingRuns.assign (numBuffers, HeldRuns());
     uniformLength.assign (numBuffers, blockSize);
     uniformValue.assign (numBuffers, 0.0f);
+    displayNeedsFullPass = true;
 }
 
 void ModulationMatrix::setChangeCallback (std::function<void()> callback)
@@ -535,10 +541,19 @@ void ModulationMatrix::groupConnectionsByTarget (Routing& routing)
             routing.targetConnections[(size_t) next[(size_t) target]++] = (int) position;
 }
 
+void ModulationMatrix::listTargetsWithSources (Routing& routing)
+{
+    routing.targetsWithSources.clear();
+    for (size_t t = 0; t < routing.targets.size(); ++t)
+        if (routing.targets[t].isValid() && !routing.targets[t].hasNoSources())
+            routing.targetsWithSources.push_back ((int) t);
+}
+
 void ModulationMatrix::publish (std::unique_ptr<Routing> next)
 {
     markReadSources (*next, sourceBuffers.size());
     groupConnectionsByTarget (*next);
+    listTargetsWithSources (*next);
     newestRouting = next.release();
 
     // A routing the audio thread never took can go at once; one it let go comes back retired.
@@ -573,6 +588,8 @@ bool ModulationMatrix::adoptPublishedRouting() noexcept
         old->nextRetired, old, std::memory_order_release, std::memory_order_relaxed))
     {
     }
+
+    displayNeedsFullPass = true;
 
     // A source this routing starts to read must hold its samples before anything reads them.
     for (size_t i = 0; i < pendingRuns.size(); ++i)
@@ -693,19 +710,46 @@ void ModulationMatrix::updateSourceBufferDecimated (
 void ModulationMatrix::publishDisplaySnapshot() noexcept
 {
     const int count = std::min (displaySnapshot.size(), nextIndex);
-    const auto& targets = audioRouting->targets;
 
     displaySnapshot.beginWrite();
-    for (int i = 0; i < count; ++i)
+    if (displayNeedsFullPass || displayFullPassCount != count)
     {
-        if ((size_t) i < targets.size() && targets[(size_t) i].isValid())
-            displaySnapshot.set (i, targets[(size_t) i].getModulationSum (0));
-        else if ((size_t) i < pendingRuns.size() && pendingRuns[(size_t) i].numRuns > 0)
-            displaySnapshot.set (i, pendingRuns[(size_t) i].values.front());
-        else if ((size_t) i < sourceBuffers.size() && !sourceBuffers[(size_t) i].empty())
-            displaySnapshot.set (i, sourceBuffers[(size_t) i].front());
+        for (int i = 0; i < count; ++i)
+            publishDisplayValue (i);
+        displayNeedsFullPass = false;
+        displayFullPassCount = count;
+    }
+    else
+    {
+        // Values not written keep what the last full pass published, which still holds. A source
+        // index is never a target, so a source shows its held run or its buffer's first sample.
+        for (const int i : sourceIndexList)
+        {
+            if (i >= count)
+                continue;
+            const auto& pending = pendingRuns[(size_t) i];
+            const auto& buffer = *sourceBufferAddresses[(size_t) i];
+            if (pending.numRuns > 0)
+                displaySnapshot.set (i, pending.values.front());
+            else if (!buffer.empty())
+                displaySnapshot.set (i, buffer.front());
+        }
+        for (const int i : audioRouting->targetsWithSources)
+            if (i < count)
+                publishDisplayValue (i);
     }
     displaySnapshot.endWrite();
+}
+
+void ModulationMatrix::publishDisplayValue (int i) noexcept
+{
+    const auto& targets = audioRouting->targets;
+    if ((size_t) i < targets.size() && targets[(size_t) i].isValid())
+        displaySnapshot.set (i, targets[(size_t) i].getModulationSum (0));
+    else if ((size_t) i < pendingRuns.size() && pendingRuns[(size_t) i].numRuns > 0)
+        displaySnapshot.set (i, pendingRuns[(size_t) i].values.front());
+    else if ((size_t) i < sourceBufferAddresses.size() && !sourceBufferAddresses[(size_t) i]->empty())
+        displaySnapshot.set (i, sourceBufferAddresses[(size_t) i]->front());
 }
 
 float ModulationMatrix::getModulationValue (int targetIndex, int sampleIndex) const noexcept
@@ -764,8 +808,9 @@ const std::vector<float>* ModulationMatrix::getSourceBuffer (int sourceIndex) co
 void ModulationMatrix::writeHeldRuns (
     int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int numSamples) noexcept
 {
-    if (sourceIndex < 0 || (size_t) sourceIndex >= sourceBuffers.size() || (size_t) sourceIndex >= pendingRuns.size()
-        || starts == nullptr || values == nullptr || numRuns <= 0 || numSamples <= 0)
+    if (sourceIndex < 0 || (size_t) sourceIndex >= sourceBufferAddresses.size()
+        || (size_t) sourceIndex >= pendingRuns.size() || starts == nullptr || values == nullptr || numRuns <= 0
+        || numSamples <= 0)
         return;
 
     // The current value is the last sample handed over, even one past the buffer.
@@ -775,7 +820,7 @@ void ModulationMatrix::writeHeldRuns (
     if ((size_t) sourceIndex < currentValues.size())
         currentValues[(size_t) sourceIndex] = values[last * stride];
 
-    const int length = std::min (numSamples, (int) sourceBuffers[(size_t) sourceIndex].size());
+    const int length = std::min (numSamples, (int) sourceBufferAddresses[(size_t) sourceIndex]->size());
     if (length <= 0)
         return;
 
@@ -834,7 +879,7 @@ void ModulationMatrix::writeOutHeldRuns (int sourceIndex) const noexcept
 void ModulationMatrix::fillRuns (
     int sourceIndex, const int* starts, const float* values, int stride, int numRuns, int length) const noexcept
 {
-    auto& buffer = sourceBuffers[(size_t) sourceIndex];
+    auto& buffer = *sourceBufferAddresses[(size_t) sourceIndex];
     auto& uniform = uniformLength[(size_t) sourceIndex];
     auto& uniformAt = uniformValue[(size_t) sourceIndex];
     length = std::min (length, (int) buffer.size());

@@ -156,6 +156,13 @@ public:
         const auto* first = audioRouting->targetConnections.data();
         return { first + starts[(size_t) targetIndex], first + starts[(size_t) targetIndex + 1] };
     }
+    // True when a connection of the current routing goes into the target (audio thread).
+    bool hasTargetConnections (int targetIndex) const noexcept
+    {
+        const auto& starts = audioRouting->targetConnectionStarts;
+        return targetIndex >= 0 && (size_t) targetIndex + 1 < starts.size()
+               && starts[(size_t) targetIndex] != starts[(size_t) targetIndex + 1];
+    }
     const ModulationTarget* getTarget (int targetIndex) const noexcept;
     float getCurrentValue (int sourceIndex) const noexcept;
     bool isSourceMuted (int sourceIndex) const noexcept { return mutedSources.isMuted (sourceIndex); }
@@ -202,6 +209,8 @@ private:
         // are targetConnections[targetConnectionStarts[t] .. targetConnectionStarts[t + 1]).
         std::vector<int> targetConnections;
         std::vector<int> targetConnectionStarts;
+        // The target indices with a source listed: the only targets whose sum can move between blocks.
+        std::vector<int> targetsWithSources;
         Routing* nextRetired = nullptr;
     };
 
@@ -221,6 +230,8 @@ private:
     void forgetUniformPrefixFrom (int sourceIndex, int sample) const noexcept;
     static void markReadSources (Routing& routing, size_t numIndices);
     static void groupConnectionsByTarget (Routing& routing);
+    static void listTargetsWithSources (Routing& routing);
+    void publishDisplayValue (int index) noexcept;
 
     class AsyncApplier;
 
@@ -251,6 +262,9 @@ private:
     // A deque keeps every buffer at its address while more are registered: targets point at them.
     // Mutable, like the two vectors below: a const read may write out held runs first.
     mutable std::deque<std::vector<float>> sourceBuffers;
+    // The address of every element of sourceBuffers, for the audio path (a deque's own indexing costs
+    // more than the rest of a held-run hand-over).
+    std::vector<std::vector<float>*> sourceBufferAddresses;
     // Per source index, audio thread only: the runs not yet written out, and how many samples from
     // the buffer's start are known to hold uniformValue (so a lone run of that value needs no writing).
     mutable std::vector<HeldRuns> pendingRuns;
@@ -283,6 +297,12 @@ private:
 
     // Written by the audio thread once per block, read by editor threads; sized during registration.
     BlockSnapshot displaySnapshot;
+    // Every source index, in registration order (set-up only).
+    std::vector<int> sourceIndexList;
+    // Audio thread: a target without sources shows its offset, which only a new routing changes, so
+    // such targets are published again only after a routing change or a registration.
+    bool displayNeedsFullPass = true;
+    int displayFullPassCount = -1;
     // The range of every target index, fixed at registration (default for indexes that are not targets).
     std::vector<ModulationTarget> displayTargets;
     // The editor's copy of one publication; guarded by applyLock.

@@ -6,12 +6,20 @@
 #include "services/VEKSingleton.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 constexpr int initialBufferSize = 512;
+
+// Bit-exact, so a held -0 is never taken for +0.
+bool sameBits (float a, float b) noexcept
+{
+    return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+}
 constexpr double defaultSampleRate = 44100.0;
 constexpr double defaultVisualizationInterval = 367.5;
 } // namespace
@@ -26,6 +34,7 @@ ModulationSource::ModulationSource (const juce::String& sourceId, int outputs, i
     , scratchValues ((size_t) numOutputs, 0.0f)
     , runStarts ((size_t) ModulationMatrix::maxHeldRuns, 0)
     , runValues ((size_t) ModulationMatrix::maxHeldRuns * (size_t) numOutputs, 0.0f)
+    , restingOutputs ((size_t) numOutputs)
 {
 }
 
@@ -57,6 +66,8 @@ double ModulationSource::modulationSampleRateSetting()
 
 void ModulationSource::prepare (int blockSize, double newSampleRate)
 {
+    forgetRestingOutputs();
+
     sampleRate = newSampleRate;
     modulationRate = std::min (sampleRate * 0.1, modulationSampleRateSetting());
     rateCounter = 0.0;
@@ -104,7 +115,19 @@ void ModulationSource::deliverHeldRuns (int numSamples)
         const int matrixIndex = (size_t) k < outputMatrixIndices.size() ? outputMatrixIndices[(size_t) k] : -1;
         if (matrix != nullptr && matrixIndex >= 0)
         {
-            matrix->writeHeldRuns (matrixIndex, runStarts.data(), runValues.data() + k, numOutputs, numRuns, count);
+            const float* values = runValues.data() + k;
+            bool lone = true;
+            for (int r = 1; r < numRuns && lone; ++r)
+                lone = sameBits (values[r * numOutputs], values[0]);
+
+            // The matrix's current value tells whether it was reset (prepared) since.
+            auto& resting = restingOutputs[(size_t) k];
+            if (lone && resting.valid && resting.count == count && sameBits (resting.value, values[0])
+                && sameBits (matrix->getCurrentValue (matrixIndex), values[0]))
+                continue;
+
+            matrix->writeHeldRuns (matrixIndex, runStarts.data(), values, numOutputs, numRuns, count);
+            resting = { values[0], count, lone };
             continue;
         }
 
@@ -117,8 +140,16 @@ void ModulationSource::deliverHeldRuns (int numSamples)
     }
 }
 
+void ModulationSource::forgetRestingOutputs() noexcept
+{
+    for (auto& resting : restingOutputs)
+        resting.valid = false;
+}
+
 void ModulationSource::copyOutputsToMatrix (int numSamples)
 {
+    forgetRestingOutputs();
+
     auto* matrix = context != nullptr ? context->getMatrix() : nullptr;
     if (matrix == nullptr)
         return;
@@ -187,27 +218,49 @@ void ModulationSource::processRateLimited (int numSamples)
         recordHeldRun (runStart, sampleIndex);
         runStart = sampleIndex;
         rateCounter -= ratio;
-        processOneSample (scratchValues.data(), sampleIndex);
-        std::copy (scratchValues.begin(), scratchValues.end(), heldValues.begin());
+        float* computed = scratchValues.data();
+        processOneSample (computed, sampleIndex);
+        float* held = heldValues.data();
+        for (int k = 0; k < numOutputs; ++k)
+            held[k] = computed[k];
     };
 
     if (canJumpBetweenEvents (ratio))
     {
-        // The counters jump from one update or display write to the next.
+        // The counters jump from one update or display write to the next. A distance that did not
+        // run out shrinks by the samples taken (the counters move exactly, see canJumpBetweenEvents),
+        // so each is worked out again only after its event.
+        const auto toNextDisplay = [this]
+        { return visualizationEnabled ? stepsUntilPeriod (visualizationCounter, visualizationInterval) : INT_MAX; };
+
+        int toUpdate = stepsUntilPeriod (rateCounter, ratio);
+        int toDisplay = toNextDisplay();
         for (int i = 0; i < numSamples;)
         {
-            const int toUpdate = stepsUntilPeriod (rateCounter, ratio);
-            const int toDisplay =
-                visualizationEnabled ? stepsUntilPeriod (visualizationCounter, visualizationInterval) : INT_MAX;
             const int taken = std::min ({ toUpdate, toDisplay, numSamples - i });
             rateCounter += (double) taken;
             visualizationCounter += (double) taken;
             i += taken;
 
             if (toUpdate == taken)
+            {
                 update (i - 1);
+                toUpdate = stepsUntilPeriod (rateCounter, ratio);
+            }
+            else
+            {
+                toUpdate -= taken;
+            }
+
             if (toDisplay == taken)
+            {
                 advanceVisualization (heldValues.data());
+                toDisplay = toNextDisplay();
+            }
+            else if (toDisplay != INT_MAX)
+            {
+                toDisplay -= taken;
+            }
         }
     }
     else
@@ -242,7 +295,10 @@ void ModulationSource::recordHeldRun (int start, int end)
     }
 
     runStarts[(size_t) numRuns] = start;
-    std::copy (heldValues.begin(), heldValues.end(), runValues.begin() + numRuns * numOutputs);
+    const float* held = heldValues.data();
+    float* run = runValues.data() + numRuns * numOutputs;
+    for (int k = 0; k < numOutputs; ++k)
+        run[k] = held[k];
     ++numRuns;
 }
 
@@ -277,7 +333,8 @@ int ModulationSource::stepsUntilPeriod (double counter, double period) noexcept
     if (counter + 1.0 >= period)
         return 1;
 
-    auto k = std::max (1, (int) std::ceil (period - counter));
+    // A first guess near the answer (the loops below settle it exactly).
+    auto k = std::max (1, (int) (period - counter));
     while (k > 1 && counter + (double) (k - 1) >= period)
         --k;
     while (counter + (double) k < period)
@@ -318,6 +375,9 @@ bool ModulationSource::shouldUpdateModulationThisSample (double callerSampleRate
 
 void ModulationSource::processSingleSample (double callerSampleRate, int sampleIndex)
 {
+    // The context writes this step's values into the matrix itself.
+    forgetRestingOutputs();
+
     heldValues.resize ((size_t) numOutputs, 0.0f);
     currentValues.resize ((size_t) numOutputs, 0.0f);
     visualizationCounter += 1.0;

@@ -100,4 +100,16 @@ private:
     int numRuns = 0;
     // Set when the block had too many runs: the buffers were filled sample by sample instead.
     bool runsSpilled = false;
+
+    // Per output: the lone value last handed to the matrix for a whole block of `count` samples. A
+    // source at rest hands the same again block after block, which changes nothing there, so it is
+    // skipped while the matrix still holds that value. Any other way of writing the outputs forgets it.
+    struct RestingOutput
+    {
+        float value = 0.0f;
+        int count = 0;
+        bool valid = false;
+    };
+    std::vector<RestingOutput> restingOutputs;
+    void forgetRestingOutputs() noexcept;
 };

@@ -158,11 +158,43 @@ float PerlimModulator::rawNoiseAt (int probe, const platform::NoiseGenerator& ge
 float PerlimModulator::readProbe (int probe, const platform::NoiseGenerator& generator)
 {
     const auto k = static_cast<size_t> (probe);
-    const float amplitude = getModulatedParameter (amplitudeIndices[k], amplitudes[k], 0);
+    const float amplitude = amplitudeAtBlockStart (probe);
     const float rawNoise = rawNoiseAt (probe, generator, gridPoint (probePositions[k], drift));
 
-    const float e = applyContrast (equalise (rawNoise, currentOctaves), currentContrast);
+    // Shaping is a pure function of the reading and two settings, which stay put between grid points.
+    auto& last = lastReadings[k];
+    if (!(last.shapedFrom == rawNoise && last.shapedOctaves == currentOctaves
+          && last.shapedContrast == currentContrast))
+    {
+        last.shapedFrom = rawNoise;
+        last.shapedOctaves = currentOctaves;
+        last.shapedContrast = currentContrast;
+        last.shaped = applyContrast (equalise (rawNoise, currentOctaves), currentContrast);
+    }
+    const float e = last.shaped;
     return probeBipolar[k] ? e * amplitude : (e * 0.5f + 0.5f) * amplitude;
+}
+
+float PerlimModulator::amplitudeAtBlockStart (int probe) noexcept
+{
+    const auto k = static_cast<size_t> (probe);
+    if (!amplitudesHeld)
+        return getModulatedParameter (amplitudeIndices[k], amplitudes[k], 0);
+
+    auto& held = heldAmplitudes[k];
+    if (!held.valid || !(held.base == amplitudes[k]))
+        held = { amplitudes[k], getModulatedParameter (amplitudeIndices[k], amplitudes[k], 0), true };
+    return held.modulated;
+}
+
+void PerlimModulator::process (int numSamples)
+{
+    for (auto& held : heldAmplitudes)
+        held.valid = false;
+
+    amplitudesHeld = true;
+    ModulationSource::process (numSamples);
+    amplitudesHeld = false;
 }
 
 void PerlimModulator::processOneSample (float* outputs, int)

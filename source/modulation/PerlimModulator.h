@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 // The noise-field source of a voice ("PIM2@<voice>"): a coherent-noise terrain drifts at a set speed
@@ -52,6 +53,7 @@ public:
     ~PerlimModulator() override;
 
     void prepare (int blockSize, double newSampleRate) override;
+    void process (int numSamples) override;
     void processOneSample (float* outputs, int sampleIndex) override;
     using ModulationSource::processOneSample;
     void writeVisualizationData (const float* values) override;
@@ -162,8 +164,26 @@ private:
         float frequency = 0.0f;
         int32_t seed = 0;
         float raw = 0.0f;
+        // The last shaped value (equalised, then contrast) and what it was shaped from.
+        float shapedFrom = std::numeric_limits<float>::quiet_NaN();
+        int shapedOctaves = 0;
+        float shapedContrast = 0.0f;
+        float shaped = 0.0f;
     };
     std::array<ProbeReading, numProbes> lastReadings {};
+
+    // Within one block every step reads the gains at the block's first sample, so a gain is worked
+    // out once per block and base value. Valid only while process runs (the per-sample path asks
+    // each time).
+    struct HeldAmplitude
+    {
+        float base = 0.0f;
+        float modulated = 0.0f;
+        bool valid = false;
+    };
+    std::array<HeldAmplitude, numProbes> heldAmplitudes {};
+    bool amplitudesHeld = false;
+    float amplitudeAtBlockStart (int probe) noexcept;
 
     int octavesIndex = -1;
     int speedIndex = -1;

@@ -145,6 +145,75 @@ TEST (ModulationContext, RoutedOutputsReachTheMatrixAsAnUnroutedTwinFillsItsBuff
     }
 }
 
+// A source at rest hands its lone value over once; the matrix must still hold what an unrouted twin
+// fills itself when the routing starts and stops reading it, the matrix is reset under it, a block
+// is shorter, or the value moves on.
+TEST (ModulationContext, ASourceAtRestKeepsTheMatrixAsItsTwinFillsItsBuffers)
+{
+    constexpr int blockSize = 256;
+    VoiceFixture voice;
+    SteppingSource twin ("MLFO1@3", 2);
+    voice.context.prepare (blockSize, sampleRate);
+    twin.prepare (blockSize, sampleRate);
+    auto& matrix = *voice.context.getMatrix();
+    const int output = voice.lfo->outputMatrixIndices[0];
+
+    enum class Event
+    {
+        none,
+        startReading,
+        resetMatrix,
+        shorterBlock,
+        moveOn,
+        stopReading
+    };
+    const Event events[] = { Event::none,        Event::none, Event::startReading, Event::none,
+                             Event::resetMatrix, Event::none, Event::shorterBlock, Event::none,
+                             Event::moveOn,      Event::none, Event::stopReading,  Event::none };
+
+    voice.lfo->value = twin.value = 0.5f;
+    for (size_t block = 0; block < std::size (events); ++block)
+    {
+        int numSamples = blockSize;
+        switch (events[block])
+        {
+            case Event::startReading:
+                matrix.addConnection (output, 0, 1.0f, 0.0f);
+                modtest::applyAndAdopt (matrix);
+                break;
+            case Event::resetMatrix:
+                matrix.prepare (blockSize, sampleRate);
+                break;
+            case Event::shorterBlock:
+                numSamples = blockSize / 2;
+                break;
+            case Event::moveOn:
+                voice.lfo->value = twin.value = 0.75f;
+                break;
+            case Event::stopReading:
+                matrix.removeConnection (output, 0);
+                modtest::applyAndAdopt (matrix);
+                break;
+            case Event::none:
+                break;
+        }
+
+        voice.context.processLocalModulatorsOnly (numSamples, sampleRate);
+        twin.process (numSamples);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const int index = voice.lfo->outputMatrixIndices[(size_t) k];
+            const auto* buffer = matrix.getSourceBuffer (index);
+            ASSERT_NE (buffer, nullptr);
+            ASSERT_EQ (*buffer, twin.outputBuffers[(size_t) k]) << "block " << block << ", output " << k;
+            EXPECT_EQ (matrix.getCurrentValue (index), twin.value + (float) k) << "block " << block;
+            EXPECT_EQ (matrix.getDisplaySnapshot().read (index), twin.outputBuffers[(size_t) k][0])
+                << "block " << block;
+        }
+    }
+}
+
 TEST (ModulationContext, UnpreparedContextRunsModulatorsSampleBySample)
 {
     VoiceModulationContext context ("voice_0", 0);

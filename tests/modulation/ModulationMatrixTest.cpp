@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -610,6 +611,41 @@ TEST (ModulationMatrixDisplay, TheEditorSeesABlockOnlyOnceItIsPublished)
     // Not a target: the base value.
     EXPECT_EQ (rig.matrix.getDisplayedModulatedValue (rig.a, 0.4f), 0.4f);
     EXPECT_EQ (rig.matrix.getDisplayedModulatedValue (99, 0.4f), 0.4f);
+}
+
+// Blocks between routing changes republish only what can move (sources and targets with sources);
+// what they skip must still read right after the routing changes either way.
+TEST (ModulationMatrixDisplay, EveryBlockShowsItsSourcesAndTheRoutingInForce)
+{
+    DisplayRig rig;
+    const auto& snapshot = rig.matrix.getDisplaySnapshot();
+    const auto reroute = [&rig] (const std::function<void()>& edit)
+    {
+        edit();
+        applyAndAdopt (rig.matrix);
+    };
+
+    struct Step
+    {
+        std::function<void()> edit;
+        float sourceValue;
+        float expectedDisplay; // of target 0 at base 0.25
+    };
+    const std::vector<Step> steps {
+        { nullptr, 0.3f, 0.55f }, { [&rig] { rig.matrix.clearAllConnections(); }, 0.1f, 0.25f },
+        { nullptr, 0.3f, 0.25f }, { [&rig] { rig.matrix.addConnection (rig.a, 0, 0.5f, 0.0f); }, 0.1f, 0.3f },
+        { nullptr, 0.3f, 0.4f },  { [&rig] { rig.matrix.removeConnection (rig.a, 0); }, 0.1f, 0.25f },
+    };
+
+    for (size_t n = 0; n < steps.size(); ++n)
+    {
+        if (steps[n].edit)
+            reroute (steps[n].edit);
+        rig.writeBlock (steps[n].sourceValue, true);
+        EXPECT_EQ (snapshot.read (rig.a), steps[n].sourceValue) << "step " << n;
+        EXPECT_EQ (snapshot.read (rig.b), steps[n].sourceValue) << "step " << n;
+        EXPECT_NEAR (rig.matrix.getDisplayedModulatedValue (0, 0.25f), steps[n].expectedDisplay, 1e-6f) << "step " << n;
+    }
 }
 
 TEST (ModulationMatrixDisplay, ReadersOnOtherThreadsAlwaysSeeOneWholeBlock)
