@@ -120,6 +120,10 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
         << "the drag moved a knob";
     ASSERT_EQ (moved.size(), 1u) << "one knob, one parameter";
     const auto draggedValue = parameters[moved.front()]->getValue();
+    // The parameter state writes moved values into its tree, where the undo history records them, on a
+    // timer that a loaded machine may run only after the key press below; a host saving its project
+    // writes them at once.
+    hostsession::pluginXml (*instance);
 
     // Ctrl+Z with the pointer over the editor (the X server sends keys to the window under it).
     xdotool ("key ctrl+z");

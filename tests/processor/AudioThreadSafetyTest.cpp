@@ -281,7 +281,16 @@ struct Findings
 };
 
 // The audio thread: a first block that may allocate, then the counted blocks.
-Findings renderCounted (VEKAudioProcessor& processor, PlayingHead& head, const Patch& patch)
+// Blocks render only as fast as the editor thread keeps up with a round now and then: an idle patch
+// renders its blocks in a few milliseconds, which a loaded machine may pass before that thread has run.
+void keepPaceWith (const EditorHammer& editor, int block)
+{
+    constexpr int roundsOverTheRun = 12;
+    while (editor.rounds() < roundsOverTheRun * block / (2 * blocksPerMode))
+        std::this_thread::yield();
+}
+
+Findings renderCounted (VEKAudioProcessor& processor, PlayingHead& head, const Patch& patch, const EditorHammer& editor)
 {
     Findings findings;
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
@@ -303,6 +312,7 @@ Findings renderCounted (VEKAudioProcessor& processor, PlayingHead& head, const P
         midi.clear();
         if (patch.playsNotes)
             fillBlockMidi (midi, block, mpe);
+        keepPaceWith (editor, block);
 
         allocationprobe::begin();
         lockprobe::begin();
@@ -354,16 +364,16 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
             for (const auto note : heldNotes)
                 firstNotes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
 
+        std::optional<EditorHammer> editor;
+        editor.emplace (*processor);
         auto audio =
             std::async (std::launch::async,
                         [&]
                         {
                             juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
                             processor->processBlock (buffer, firstNotes);
-                            return renderCounted (*processor, head, patch);
+                            return renderCounted (*processor, head, patch, *editor);
                         });
-        std::optional<EditorHammer> editor;
-        editor.emplace (*processor);
 
         // The message thread automates meanwhile, as a host or the editor does.
         const auto parameters = automatedParameters (*processor, patch.automateTypes);
