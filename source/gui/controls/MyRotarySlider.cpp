@@ -84,14 +84,8 @@ void GlowSlider::MyRotarySliderFilledTracks::paint (juce::Graphics& g)
     const auto nonModulatable = static_cast<bool> (knob->getProperties().getWithDefault ("isNonModulatable", false));
     auto* system = knob->getModulationSystem();
 
-    std::optional<float> ghostPosition;
-    if (knob->isModulated())
-    {
-        // The value the focused voice last rendered: read without locks, so it never waits on the audio side.
-        const auto modulated = system->getDisplayedModulatedValue (
-            knob->parameterID, (float) knob->getValue(), knob->sharedData->focusedVoice.load());
-        ghostPosition = (float) knob->valueToProportionOfLength (modulated);
-    }
+    const auto ghostPosition = knob->ghostTickPosition();
+    paintedGhostPosition = ghostPosition;
 
     const auto relativeDiameter = laf->findFloatValue (CustomLookAndFeel::knobRelativeDiameterId);
     const auto spacing = laf->findFloatValue (CustomLookAndFeel::KnobRelativeSpacingId);
@@ -285,6 +279,17 @@ bool GlowSlider::isModulated() const
     auto* system = getModulationSystem();
     return system != nullptr && parameterID.isNotEmpty()
            && system->hasActiveModulation (parameterID, sharedData->focusedVoice.load());
+}
+
+std::optional<float> GlowSlider::ghostTickPosition()
+{
+    if (!isModulated())
+        return std::nullopt;
+
+    // The value the focused voice last rendered: read without locks, so it never waits on the audio side.
+    const auto modulated = getModulationSystem()->getDisplayedModulatedValue (
+        parameterID, (float) getValue(), sharedData->focusedVoice.load());
+    return (float) valueToProportionOfLength (modulated);
 }
 
 std::vector<juce::String> GlowSlider::getCurrentModulationSources() const
@@ -585,9 +590,11 @@ void GlowSlider::mouseExit (const juce::MouseEvent& e)
 
 // ---- Timer and change messages ------------------------------------------------------------------------------------
 
-void GlowSlider::applyTimerRule()
+void GlowSlider::applyTimerRule() { applyTimerRule (isModulated()); }
+
+void GlowSlider::applyTimerRule (bool modulated)
 {
-    const auto shouldRun = isVisible() && ((popupShowing && valuePopup != nullptr) || isModulated());
+    const auto shouldRun = isVisible() && ((popupShowing && valuePopup != nullptr) || modulated);
 
     if (shouldRun && !isTimerRunning())
         startTimer (timerIntervalMs);
@@ -597,13 +604,16 @@ void GlowSlider::applyTimerRule()
 
 void GlowSlider::timerCallback()
 {
-    if (isModulated() && filledTracks.isVisible())
+    // The track is see-through, so each repaint also repaints the panels behind it: only when the
+    // modulated-value tick would move.
+    const auto ghost = ghostTickPosition();
+    if (filledTracks.isVisible() && ghost != filledTracks.paintedGhostPosition)
         filledTracks.repaint();
 
     if (popupShowing && valuePopup != nullptr)
         updateCustomPopup();
 
-    applyTimerRule();
+    applyTimerRule (ghost.has_value());
 }
 
 void GlowSlider::changeListenerCallback (juce::ChangeBroadcaster*)

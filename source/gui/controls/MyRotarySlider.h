@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
             bool showModulationRing = false;
             juce::Colour overlayRingColour { juce::Colours::transparentWhite };
             float rangeStartPosition = 0.0f, rangeEndPosition = 0.0f;
+            // Where the last paint drew the modulated-value tick (none when it drew none).
+            std::optional<float> paintedGhostPosition;
         };
 
         explicit CustomGlowSlider (MyRotarySlider& ownerKnob);
@@ -132,6 +135,8 @@ public:
 
         void setSharedData (SharedDataObject* data);
         bool isModulated() const;
+        // The 0..1 track position of the value the focused voice last rendered, while modulated.
+        std::optional<float> ghostTickPosition();
         // Starts or stops the 33 ms timer: it runs only while visible and either the bubble shows or
         // the parameter is modulated.
         void applyTimerRule();
@@ -181,6 +186,7 @@ public:
         bool isInRingZone (juce::Point<float> position) const;
         void showRingOff();
         void passRangeToOverlay (const juce::String& sourceID);
+        void applyTimerRule (bool modulated);
         void openMenuOnce();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomGlowSlider)

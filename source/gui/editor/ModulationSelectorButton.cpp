@@ -217,7 +217,7 @@ ModulationSelectorButton::ScopeState ModulationSelectorButton::currentScopeState
 
 void ModulationSelectorButton::onTimerTick()
 {
-    if (!isVisible() || !isShowing())
+    if (!isOnScreen (*this))
         return;
 
     const auto state = currentScopeState();

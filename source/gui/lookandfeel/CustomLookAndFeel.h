@@ -104,6 +104,9 @@ public:
                                     int& idealWidth,
                                     int& idealHeight) override;
     juce::Font getPopupMenuFont() override;
+    // A label's font, in the typeface with Japanese glyphs when its text needs them (a closed combo
+    // box shows its item through such a label).
+    juce::Font getLabelFont (juce::Label& label) override;
     void drawComboBox (juce::Graphics&,
                        int width,
                        int height,

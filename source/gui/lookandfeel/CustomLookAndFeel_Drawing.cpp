@@ -102,6 +102,11 @@ juce::Font CustomLookAndFeel::getPopupMenuFont()
     return platform::withJapaneseGlyphs (LookAndFeel_V4::getPopupMenuFont(), popupMenuItemText);
 }
 
+juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return platform::withJapaneseGlyphs (LookAndFeel_V4::getLabelFont (label), label.getText());
+}
+
 void CustomLookAndFeel::drawComboBox (
     juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {

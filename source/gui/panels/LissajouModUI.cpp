@@ -128,10 +128,14 @@ void LissajouGraph::mouseDown (const juce::MouseEvent& event)
 void LissajouGraph::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
+    // Only the figure moves, and only when the ring has new frames: the equations stand still.
+    const auto written = frames.framesWritten();
+    const bool figureMoved = showFigure != 0 && written != paintedFrames;
 
-    if ((now - lastTickTime) + averageRepaintCost < frameInterval)
+    if (figureMoved && (now - lastTickTime) + averageRepaintCost < frameInterval)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        paintedFrames = written;
         repaint();
         averageRepaintCost = 0.98 * averageRepaintCost + 0.02 * (juce::Time::getMillisecondCounterHiRes() - start);
     }

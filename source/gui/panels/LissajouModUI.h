@@ -7,6 +7,8 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
+
 #include <memory>
 
 class LissajouGraphOpenGL;
@@ -32,6 +34,7 @@ private:
     FrameRingReader frames;
     double averageRepaintCost = 0.0;
     double lastTickTime = 0.0;
+    std::uint64_t paintedFrames = 0; // how many frames the ring had been given at the last repaint
     double frameInterval = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LissajouGraph)

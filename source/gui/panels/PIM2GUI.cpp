@@ -269,7 +269,7 @@ void PIM2GUI::applyPendingProbeMoves()
 //==============================================================================
 void PIM2GUI::onTimerTick()
 {
-    if (sharedData == nullptr || !isVisible() || !isShowing())
+    if (sharedData == nullptr || !isOnScreen (*this))
         return;
 
     const int voice = juce::jlimit (0, SharedDataObject::numVoices - 1, sharedData->focusedVoice.load());

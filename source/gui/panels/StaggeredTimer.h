@@ -15,6 +15,22 @@ public:
 
     virtual void onTimerTick() = 0;
 
+    // Whether the component and all its parents are visible up to a window on the desktop: the
+    // per-tick test of the ticking views. Unlike juce::Component::isShowing it never asks the window
+    // system whether the window is minimised, a round trip to the display server on every call that
+    // cost more than the ticks themselves; a minimised window keeps ticking, and the ticks of views
+    // whose picture did not change repaint nothing.
+    static bool isOnScreen (const juce::Component& component)
+    {
+        for (auto* c = &component;; c = c->getParentComponent())
+        {
+            if (!c->isVisible())
+                return false;
+            if (c->getParentComponent() == nullptr)
+                return c->isOnDesktop();
+        }
+    }
+
 private:
     void timerCallback() final { onTimerTick(); }
 };

@@ -1,7 +1,7 @@
 #include "gui/visualisers/ChaosGraph.h"
 
-#include "parameters/ParameterConstants.h"
 #include "feed/SharedDataObject.h"
+#include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"
 #include "services/platform/JapaneseFont.h"
 
@@ -114,10 +114,36 @@ void ChaosGraph::captureGeometry() { geometry.capture (*this); }
 
 void ChaosGraph::onTimerTick()
 {
-    if (!isVisible() || !isShowing() || isModalOpen())
+    if (!isOnScreen (*this) || isModalOpen())
         return;
 
-    pacer.tick ([this] { requestFrame(); });
+    // An unchanged scene is not drawn again: an idle graph costs no frames.
+    const auto inputs = currentSceneInputs();
+    if (inputs == requestedScene)
+        return;
+
+    pacer.tick (
+        [this, &inputs]
+        {
+            requestedScene = inputs;
+            requestFrame();
+        });
+}
+
+ChaosGraph::SceneInputs ChaosGraph::currentSceneInputs() const
+{
+    const auto m = getMode();
+    return { frames.framesWritten(),
+             m,
+             m == captionMode && level != nullptr ? level->load (std::memory_order_relaxed) : 0.0f,
+             settings().chaosGraphArraySize.load(),
+             settings().chaosGraphPseudoOscilloscopePoints.load(),
+             settings().chaosGraphAlpha.load(),
+             colours.graph.get().getARGB(),
+             colours.background.get().getARGB(),
+             colours.xAxis.get().getARGB(),
+             geometry.width.load(),
+             geometry.height.load() };
 }
 
 void ChaosGraph::requestFrame()

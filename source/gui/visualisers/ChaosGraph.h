@@ -9,6 +9,8 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 struct SharedDataObject;
@@ -61,6 +63,22 @@ private:
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;
 
+    // Everything the scene is drawn from: a frame is asked for only when it differs from the one
+    // last asked for.
+    struct SceneInputs
+    {
+        std::uint64_t framesWritten = 0;
+        int mode = 0;
+        float level = 0.0f;
+        int arraySize = 0, oscilloscopePoints = 0;
+        float alpha = 0.0f;
+        juce::uint32 graph = 0, background = 0, xAxis = 0;
+        int width = 0, height = 0;
+
+        bool operator== (const SceneInputs&) const = default;
+    };
+    SceneInputs currentSceneInputs() const;
+
     void drawScene (juce::Graphics& g, int width, int height);
     void drawCaption (juce::Graphics& g, int width, int height, juce::Colour colour);
     void requestFrame();
@@ -79,6 +97,7 @@ private:
     const bool openGLEnabled;
     std::atomic<bool> modalOpen { false };
     std::atomic<int> frameRequests { 0 };
+    std::optional<SceneInputs> requestedScene;
     ViewColourSnapshot colours;
     ViewGeometry geometry;
 

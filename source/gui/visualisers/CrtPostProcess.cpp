@@ -254,10 +254,10 @@ void CrtPostProcess::setUniforms (const CrtFrameInputs& in)
     setFloatUniform (uniforms[11].get(), in.timeSeconds);
 }
 
-void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& inputs)
+void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload)
 {
     const bool haveScene = isReady() && scene.isValid();
-    if (haveScene)
+    if (haveScene && upload)
     {
         const juce::Image::BitmapData pixels (scene, juce::Image::BitmapData::readOnly);
         glBindTexture (GL_TEXTURE_2D, texture);

@@ -37,8 +37,10 @@ public:
     // error. On a failure the program stays but nothing after it is made; returns success.
     bool build (juce::OpenGLContext& context);
 
-    // Uploads the image (may be invalid: then only the background is drawn) and presents it.
-    void present (const juce::Image& scene, const CrtFrameInputs& inputs);
+    // Uploads the image (may be invalid: then only the background is drawn) and presents it. A view
+    // whose scene has not changed since the last upload passes `upload` false and the texture it
+    // holds is presented again.
+    void present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload = true);
 
     // Frees everything build() made. Safe to call when nothing was built.
     void release();

@@ -2,6 +2,8 @@
 
 #include "feed/CircularBuffer.h"
 
+#include <cstdint>
+
 struct SharedDataObject;
 
 // The views' only door to the display frame ring that the audio thread writes. The reader keeps its
@@ -33,6 +35,9 @@ public:
 
     // The frame under the cursor, then advances it (wrapping).
     OscillatorFrame next() noexcept;
+
+    // How many frames the ring has been given so far: the picture can only have changed when this has.
+    std::uint64_t framesWritten() const noexcept { return ring != nullptr ? ring->getTotalWritten() : 0; }
 
 private:
     int bounded (int count) const noexcept;

@@ -1,7 +1,7 @@
 #include "gui/visualisers/LissajouGraphOpenGL.h"
 
-#include "parameters/ParameterConstants.h"
 #include "feed/SharedDataObject.h"
+#include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"
 
 #include <algorithm>
@@ -95,14 +95,34 @@ void LissajouGraphOpenGL::colourChanged() { colours.capture (*this); }
 
 void LissajouGraphOpenGL::onTimerTick()
 {
+    // An unchanged scene is not drawn again: an idle view costs no frames.
+    const auto inputs = currentSceneInputs();
+    if (inputs == requestedScene)
+        return;
+
     pacer.tick (
-        [this]
+        [this, &inputs]
         {
+            requestedScene = inputs;
             if (openGLEnabled)
                 openGLContext.triggerRepaint();
             else
                 repaint();
         });
+}
+
+LissajouGraphOpenGL::SceneInputs LissajouGraphOpenGL::currentSceneInputs() const
+{
+    const bool figure = isShowingFigure();
+    return { figure ? frames.framesWritten() : 0,
+             figure,
+             settings().chaosGraphArraySize.load(),
+             settings().chaosGraphAlpha.load(),
+             colours.graph.get().getARGB(),
+             colours.background.get().getARGB(),
+             colours.track.get().getARGB(),
+             geometry.width.load(),
+             geometry.height.load() };
 }
 
 void LissajouGraphOpenGL::drawScene (juce::Graphics& g, int width, int height)

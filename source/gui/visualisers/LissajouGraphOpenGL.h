@@ -9,6 +9,8 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 struct SharedDataObject;
 
@@ -48,6 +50,21 @@ private:
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;
 
+    // Everything the scene is drawn from: a frame is asked for only when it differs from the one
+    // last asked for.
+    struct SceneInputs
+    {
+        std::uint64_t framesWritten = 0;
+        bool figure = false;
+        int arraySize = 0;
+        float alpha = 0.0f;
+        juce::uint32 graph = 0, background = 0, track = 0;
+        int width = 0, height = 0;
+
+        bool operator== (const SceneInputs&) const = default;
+    };
+    SceneInputs currentSceneInputs() const;
+
     void drawScene (juce::Graphics& g, int width, int height);
     void drawEquations (juce::Graphics& g, int width, int height);
     void drawFigure (juce::Graphics& g, int width, int height);
@@ -56,6 +73,7 @@ private:
     juce::WeakReference<juce::LookAndFeel> lookAndFeel;
     std::atomic<int> showingFigure { 0 };
     FramePacer pacer;
+    std::optional<SceneInputs> requestedScene;
     const bool openGLEnabled;
     ViewColourSnapshot colours;
     ViewGeometry geometry;

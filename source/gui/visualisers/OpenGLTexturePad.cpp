@@ -76,20 +76,30 @@ void OpenGLTexturePad::newOpenGLContextCreated() { crt.build (openGLContext); }
 void OpenGLTexturePad::renderOpenGL()
 {
     const int w = geometry.width.load(), h = geometry.height.load();
+    bool upload = false;
     if (w > 0 && h > 0)
     {
-        if (!sceneImage.isValid() || sceneImage.getWidth() != w || sceneImage.getHeight() != h)
+        // The shader runs every frame; the scene under it is drawn and uploaded only when the pad changed.
+        const auto version = innerPad.getSceneVersion();
+        const bool resized = !sceneImage.isValid() || sceneImage.getWidth() != w || sceneImage.getHeight() != h;
+        if (resized)
             sceneImage = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
 
-        juce::Graphics g (sceneImage);
-        innerPad.paintScene (g, (float) w, (float) h);
+        if (resized || version != uploadedSceneVersion)
+        {
+            juce::Graphics g (sceneImage);
+            innerPad.paintScene (g, (float) w, (float) h);
+            uploadedSceneVersion = version;
+            upload = true;
+        }
     }
 
-    crt.present (w > 0 && h > 0 ? sceneImage : juce::Image(), crtInputsFor (colours, geometry, h, 0.0));
+    crt.present (w > 0 && h > 0 ? sceneImage : juce::Image(), crtInputsFor (colours, geometry, h, 0.0), upload);
 }
 
 void OpenGLTexturePad::openGLContextClosing()
 {
     crt.release();
+    // A new context starts with an empty texture: the next frame draws and uploads the scene again.
     sceneImage = {};
 }

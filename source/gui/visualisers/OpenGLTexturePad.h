@@ -6,6 +6,7 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
 #include <functional>
 
 // The terrain pad through the CRT shader: an inner PerlinTexturePad (never shown itself) paints into
@@ -52,6 +53,7 @@ private:
     juce::OpenGLContext openGLContext;
     CrtPostProcess crt { "OpenGLTexturePad", true };
     juce::Image sceneImage; // render thread only
+    std::uint32_t uploadedSceneVersion = 0; // render thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLTexturePad)
 };

@@ -167,7 +167,7 @@ void PerlinTexturePad::generateTexture (
         }
 
     drawnFrom = std::move (inputs);
-    repaint();
+    sceneChanged();
 }
 
 //==============================================================================
@@ -180,7 +180,7 @@ void PerlinTexturePad::bringProbeToFront (int index)
         probes[(size_t) index].zOrder = nextZOrder++;
         frontProbe = infoProbe = index;
     }
-    repaint();
+    sceneChanged();
 }
 
 void PerlinTexturePad::setProbePosition (int index, juce::Point<float> position)
@@ -191,7 +191,7 @@ void PerlinTexturePad::setProbePosition (int index, juce::Point<float> position)
         const juce::ScopedLock sl (lock);
         probes[(size_t) index].position = { std::clamp (position.x, 0.0f, 1.0f), std::clamp (position.y, 0.0f, 1.0f) };
     }
-    repaint();
+    sceneChanged();
 }
 
 PerlinTexturePad::Probe PerlinTexturePad::getProbe (int index) const
@@ -224,7 +224,7 @@ void PerlinTexturePad::setFlipVertically (bool shouldFlip)
         const juce::ScopedLock sl (lock);
         flipVertically = shouldFlip;
     }
-    repaint();
+    sceneChanged();
 }
 
 bool PerlinTexturePad::isFlippedVertically() const
@@ -283,7 +283,7 @@ void PerlinTexturePad::mouseDown (const juce::MouseEvent& event)
         probe.zOrder = nextZOrder++;
         frontProbe = infoProbe = grabbed;
     }
-    repaint();
+    sceneChanged();
 }
 
 void PerlinTexturePad::mouseDrag (const juce::MouseEvent& event)
@@ -301,7 +301,7 @@ void PerlinTexturePad::mouseDrag (const juce::MouseEvent& event)
     }
     if (onProbeMoved)
         onProbeMoved (index, position);
-    repaint();
+    sceneChanged();
 }
 
 void PerlinTexturePad::mouseUp (const juce::MouseEvent&)
@@ -313,10 +313,16 @@ void PerlinTexturePad::mouseUp (const juce::MouseEvent&)
         probes[(size_t) draggedProbe].dragging = false;
         draggedProbe = -1;
     }
-    repaint();
+    sceneChanged();
 }
 
-void PerlinTexturePad::resized() { repaint(); }
+void PerlinTexturePad::resized() { sceneChanged(); }
+
+void PerlinTexturePad::sceneChanged()
+{
+    sceneVersion.fetch_add (1, std::memory_order_release);
+    repaint();
+}
 
 //==============================================================================
 void PerlinTexturePad::paint (juce::Graphics& g) { paintScene (g, (float) getWidth(), (float) getHeight()); }

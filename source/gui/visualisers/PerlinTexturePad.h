@@ -5,6 +5,8 @@
 #include <JuceHeader.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +73,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Counts the changes to what the pad shows (terrain, probes, flip, size): a view that draws the
+    // pad elsewhere draws it again only when this has moved on.
+    std::uint32_t getSceneVersion() const noexcept { return sceneVersion.load (std::memory_order_acquire); }
+
     // Draws the pad as paint() does at a given size, without reading the component's bounds: the
     // OpenGL pad calls it on the render thread with sizes it keeps itself.
     void paintScene (juce::Graphics& g, float width, float height);
@@ -83,6 +89,7 @@ private:
     void drawGrid (juce::Graphics& g, float width, float height) const;
     void drawProbeWithZOrder (juce::Graphics& g, int index, juce::Point<float> centre, float size) const;
     void drawInfoBox (juce::Graphics& g, float width) const;
+    void sceneChanged();
 
     juce::Image terrainImage { juce::Image::ARGB, textureSize, textureSize, true, juce::SoftwareImageType() };
     mutable juce::CriticalSection lock;
@@ -100,6 +107,7 @@ private:
     std::vector<float> curve;
     float cachedContrast = -1.0f;
     bool flipVertically = true;
+    std::atomic<std::uint32_t> sceneVersion { 0 };
 
     // What the terrain image was last drawn from: asking again with the same inputs redraws nothing.
     struct TextureInputs

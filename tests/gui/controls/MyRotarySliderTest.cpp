@@ -6,6 +6,7 @@
 #include "modulation/ModulationAmountAction.h"
 #include "parameters/LockableParameters.h"
 #include "processor/PluginProcessor.h"
+#include "services/version/BareXDisplay.h"
 #include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,43 @@ TEST_F (MyRotarySliderTest, TimerRunsOnlyWhileModulatedAndVisible)
     connect (source (0), 0.0f);
     knob.slider.timerCallback();
     EXPECT_FALSE (knob.slider.isTimerRunning());
+}
+
+// The knob's track is see-through, so each repaint of it also paints what lies behind: a modulated
+// knob whose modulated value stands still (nothing plays) must not repaint on its ticks.
+TEST_F (MyRotarySliderTest, ModulatedKnobRepaintsNothingWhileItsModulatedValueStandsStill)
+{
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    connect (source (0), 0.5f);
+    ASSERT_TRUE (knob.slider.isTimerRunning());
+
+    PaintCounter window;
+    window.setBounds (100, 100, 100, 120);
+    window.addAndMakeVisible (knob);
+    vektest::tolerateBareXDisplay();
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (!knob.slider.filledTracks.paintedGhostPosition.has_value() && juce::Time::getMillisecondCounter() < deadline)
+        guitest::pump (10);
+    ASSERT_TRUE (knob.slider.filledTracks.paintedGhostPosition.has_value()) << "the window was never painted";
+
+    guitest::pump (50);
+    const int painted = window.paints;
+    for (int i = 0; i < 8; ++i)
+    {
+        knob.slider.timerCallback();
+        guitest::pump (40);
+    }
+    EXPECT_EQ (window.paints, painted);
+    EXPECT_TRUE (knob.slider.isTimerRunning()) << "still following the modulation";
+    window.removeChildComponent (&knob);
 }
 
 TEST_F (MyRotarySliderTest, RingFollowsTheSelectedSourceAndItsAmount)

@@ -530,3 +530,61 @@ TEST (CustomLookAndFeelDrawing, PopupMenuItemsShowJapaneseGlyphs)
     EXPECT_EQ (differingPixels (paintMenuItem (lookAndFeel, "Random"), paintMenuItem (plain, "Random")), 0);
     EXPECT_EQ (lookAndFeel.getPopupMenuFont().getTypefaceName(), plain.getPopupMenuFont().getTypefaceName());
 }
+
+namespace
+{
+// A closed combo box showing `item`, painted through a look-and-feel as the panels show it.
+juce::Image paintClosedComboBox (juce::LookAndFeel& lookAndFeel, const juce::String& item)
+{
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.setColour (juce::ComboBox::backgroundColourId, black);
+    box.setColour (juce::ComboBox::textColourId, white);
+    box.addItem (item, 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setBounds (0, 0, 160, 24);
+    auto image = box.createComponentSnapshot (box.getLocalBounds());
+    box.setLookAndFeel (nullptr);
+    return image;
+}
+
+// The same look with the label font forced, to tell glyphs from boxes.
+struct LabelFontLook final : CustomLookAndFeel
+{
+    explicit LabelFontLook (bool japanese)
+        : CustomLookAndFeel ("VEKsc")
+        , useJapanese (japanese)
+    {
+    }
+
+    juce::Font getLabelFont (juce::Label& label) override
+    {
+        const auto font = label.getFont();
+        return useJapanese ? platform::japaneseFont (font.getHeight()) : font;
+    }
+
+    bool useJapanese;
+};
+} // namespace
+
+// The closed box shows the chosen item through a label: Japanese items need the fallback typeface
+// there as well as in the list, while Latin ones keep the label's own font.
+TEST (CustomLookAndFeelDrawing, ClosedComboBoxShowsJapaneseGlyphs)
+{
+    if (platform::japaneseTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        GTEST_SKIP() << "no typeface with Japanese glyphs is installed";
+
+    LAF lookAndFeel ("VEKsc");
+    LabelFontLook withGlyphs (true), withBoxes (false);
+
+    const juce::String japanese (juce::CharPointer_UTF8 ("ビットクラッシャー"));
+    const auto drawn = paintClosedComboBox (lookAndFeel, japanese);
+    const auto glyphs = paintClosedComboBox (withGlyphs, japanese);
+    const auto boxes = paintClosedComboBox (withBoxes, japanese);
+    laftest::saveSnapshot (drawn, "combo-box-closed-japanese", 4);
+    laftest::saveSnapshot (boxes, "combo-box-closed-japanese-default-font", 4);
+
+    EXPECT_GT (differingPixels (boxes, glyphs), 40) << "the probe cannot tell boxes from glyphs";
+    EXPECT_EQ (differingPixels (drawn, glyphs), 0);
+    EXPECT_EQ (differingPixels (paintClosedComboBox (lookAndFeel, "Saw"), paintClosedComboBox (withBoxes, "Saw")), 0);
+}

@@ -382,3 +382,36 @@ TEST (ChaosGraph, EveryModeDrawsItsOwnPictureOfAMovingState)
         for (size_t b = a + 1; b < pictures.size(); ++b)
             EXPECT_GT (differingPixels (pictures[a], pictures[b]), 500) << "modes " << a << " and " << b;
 }
+
+// A graph whose picture did not change asks for no frame: an idle editor costs nothing to draw.
+TEST (ChaosGraph, TicksAskForAFrameOnlyWhenTheSceneChanged)
+{
+    auto ring = makeRing (64);
+    SoftwareGraph g (ring.get(), 0);
+    vektest::tolerateBareXDisplay();
+    g.graph->addToDesktop (0);
+    g.graph->setVisible (true);
+
+    // The pacer may let a tick pass; a change is asked for within a few ticks and then never again.
+    const auto framesAskedFor = [&]
+    {
+        const int before = g.graph->getFrameRequestCount();
+        for (int i = 0; i < 4; ++i)
+            g.graph->onTimerTick();
+        return g.graph->getFrameRequestCount() - before;
+    };
+
+    EXPECT_EQ (framesAskedFor(), 1) << "the first scene";
+    EXPECT_EQ (framesAskedFor(), 0) << "nothing changed";
+
+    ring->push ({ 0.5f, -0.5f, 0.2f, 0.1f });
+    EXPECT_EQ (framesAskedFor(), 1) << "a new frame in the ring";
+    EXPECT_EQ (framesAskedFor(), 0);
+
+    g.click (W / 2, H / 2);
+    EXPECT_EQ (framesAskedFor(), 1) << "another mode";
+
+    g.settings.config.chaosGraphAlpha = 0.7f;
+    EXPECT_EQ (framesAskedFor(), 1) << "another dot alpha";
+    EXPECT_EQ (framesAskedFor(), 0);
+}

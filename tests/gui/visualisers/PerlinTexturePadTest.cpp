@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vistest;
 
 namespace
@@ -237,4 +239,53 @@ TEST (PerlinTexturePad, FlippedPadPaintsUpsideDown)
     const auto a = plain.snapshot(), b = flipped.snapshot();
     for (const auto& at : { juce::Point<int> (13, 101), { 141, 60 }, { 229, 243 } })
         EXPECT_TRUE (near (a.getPixelAt (at.x, at.y), b.getPixelAt (at.x, H - 1 - at.y), 3)) << at.toString();
+}
+
+// The OpenGL pad draws and uploads the scene again only when its version moved on: every change
+// that shows must move it, and asking for the same terrain again must not.
+TEST (PerlinTexturePad, SceneVersionMovesOnWithEveryChangeThatShows)
+{
+    Pad p;
+    p.pad.generateTexture (1.0f, 2, { 0.0, 0.0 }, 5462, 1.0f);
+
+    const struct
+    {
+        const char* change;
+        std::function<void (Pad&)> apply;
+        bool shows;
+    } table[] = {
+        { "the same terrain",
+          [] (Pad& f) {
+              f.pad.generateTexture (1.0f, 2, { 0.0, 0.0 }, 5462, 1.0f);
+          },
+          false },
+        { "drifted terrain",
+          [] (Pad& f) {
+              f.pad.generateTexture (1.0f, 2, { 0.5, 0.0 }, 5462, 1.0f);
+          },
+          true },
+        { "a placed probe",
+          [] (Pad& f) {
+              f.pad.setProbePosition (1, { 0.4f, 0.6f });
+          },
+          true },
+        { "a probe to the front", [] (Pad& f) { f.pad.bringProbeToFront (2); }, true },
+        { "a grab and a drag",
+          [] (Pad& f)
+          {
+              f.press (0.4f * W, 0.6f * H);
+              f.drag (0.5f * W, 0.5f * H);
+          },
+          true },
+        { "a release", [] (Pad& f) { f.release(); }, true },
+        { "a flip", [] (Pad& f) { f.pad.setFlipVertically (true); }, true },
+        { "a new size", [] (Pad& f) { f.pad.setSize (300, 200); }, true },
+    };
+
+    for (const auto& row : table)
+    {
+        const auto before = p.pad.getSceneVersion();
+        row.apply (p);
+        EXPECT_EQ (p.pad.getSceneVersion() != before, row.shows) << row.change;
+    }
 }
