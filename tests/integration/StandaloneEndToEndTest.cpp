@@ -228,9 +228,12 @@ TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandom
     const auto amplifier = app.area (1385, 40, 170, 410);
     const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
 
-    // Lock All.
+    // Lock All: every knob shows its lock (waited for, as a loaded machine may take its time to repaint).
+    const auto beforeLocking = app.settledGrab (amplifier);
     app.openMenuAt (bar);
     app.chooseRow (bar, rowCentre (1));
+    EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (amplifier), beforeLocking) > 100; }))
+        << "the locks are shown";
     const auto locked = app.settledGrab (amplifier);
     app.screen.dump ("e2e-locked");
 
@@ -244,6 +247,8 @@ TEST (StandaloneEndToEnd, TheBarsMenuLocksEverythingAndLockedValuesSurviveRandom
     // Unlock All, then Randomize All moves the knobs.
     app.openMenuAt (bar);
     app.chooseRow (bar, rowCentre (2));
+    EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (amplifier), locked) > 100; }))
+        << "the locks are gone";
     const auto unlocked = app.settledGrab (amplifier);
     app.screen.dump ("e2e-unlocked");
     app.openMenuAt (bar);
