@@ -45,3 +45,28 @@ public:
     std::atomic<bool> enabled { true };
     float pitchOffset = 0.0f;
 };
+
+// Whether a group of filters of one type can run side by side in vector lanes: two, four or (where the
+// type takes it) eight of them, each a different filter running its whole stereo block, every block as
+// long as the first.
+template <typename Filter>
+bool canRunTogether (Filter* const* filters,
+                     const juce::dsp::ProcessContextReplacing<float>* const* contexts,
+                     int count,
+                     int largestGroup) noexcept
+{
+    if ((count != 2 && count != 4 && count != 8) || count > largestGroup)
+        return false;
+
+    const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
+    for (int k = 0; k < count; ++k)
+    {
+        if (contexts[k]->getOutputBlock().getNumSamples() != numSamples
+            || !filters[k]->runsWholeStereoBlock (*contexts[k]))
+            return false;
+        for (int other = 0; other < k; ++other)
+            if (filters[other] == filters[k])
+                return false;
+    }
+    return true;
+}

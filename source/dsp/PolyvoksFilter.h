@@ -33,6 +33,8 @@ public:
     static bool processTogether (PolyvoksFilter* const* filters,
                                  const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                                  int count);
+    // Whether this filter runs its whole stereo block in the lanes a group shares.
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void reset() override;
 
     void setCutoffFrequency (float frequency) override;
@@ -86,7 +88,6 @@ private:
     void computeControls (int numSamples) noexcept;
     void readControl (Parameter parameter, ModulatedParameterReader& reader, int count, float* out) noexcept;
     void prepareBlock (int numSamples) noexcept;
-    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
 
     std::array<std::atomic<float>, numRamps> pendingTargets;
     std::array<LinearRamp, numRamps> ramps;

@@ -838,19 +838,10 @@ bool WestCoastFilter::processTogether (WestCoastFilter* const* filters,
                                        const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                                        int count)
 {
-    if (count != 2 && count != 4)
+    if (!canRunTogether (filters, contexts, count, 4))
         return false;
 
     const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
-    for (int k = 0; k < count; ++k)
-    {
-        if (contexts[k]->getOutputBlock().getNumSamples() != numSamples
-            || !filters[k]->runsWholeStereoBlock (*contexts[k]))
-            return false;
-        for (int other = 0; other < k; ++other)
-            if (filters[other] == filters[k])
-                return false;
-    }
 
     juce::ScopedNoDenormals noDenormals;
     const auto samples = static_cast<int> (numSamples);

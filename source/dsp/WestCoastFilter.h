@@ -33,6 +33,8 @@ public:
     static bool processTogether (WestCoastFilter* const* filters,
                                  const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                                  int count);
+    // Whether this filter runs its whole stereo block in the lanes a group shares.
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void reset() override;
 
     void setCutoffFrequency (float) override {}
@@ -90,7 +92,6 @@ private:
     void readControls (int firstSample, int numSamples) noexcept;
     void readControl (Parameter parameter, ModulatedParameterReader& reader, int first, int count, float* out) noexcept;
     void advanceVactrol (int numSamples) noexcept;
-    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
 
     std::array<std::atomic<float>, numParameters> pendingTargets;
     std::array<LinearRamp, numParameters> ramps;

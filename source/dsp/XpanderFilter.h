@@ -35,6 +35,8 @@ public:
     static bool processTogether (XpanderFilter* const* filters,
                                  const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                                  int count);
+    // Whether this filter runs its whole stereo block in the lanes a group shares.
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void reset() override;
 
     void setCutoffFrequency (float frequency) override;
@@ -84,7 +86,6 @@ private:
     void applyPendingTargets() noexcept;
     void pickUpCutoffAndTracking() noexcept;
     void computeControls (int firstSample, int numSamples) noexcept;
-    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
 
     const XpanderFilterBank* filterBank = nullptr;
 

@@ -244,19 +244,10 @@ bool Ladder::processTogether (Ladder* const* ladders,
                               const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                               int count)
 {
-    if (count != 2 && count != 4 && count != 8)
+    if (!canRunTogether (ladders, contexts, count, 8))
         return false;
 
     const auto numSamples = contexts[0]->getOutputBlock().getNumSamples();
-    for (int k = 0; k < count; ++k)
-    {
-        if (contexts[k]->getOutputBlock().getNumSamples() != numSamples
-            || !ladders[k]->runsWholeStereoBlock (*contexts[k]))
-            return false;
-        for (int other = 0; other < k; ++other)
-            if (ladders[other] == ladders[k])
-                return false;
-    }
 
     juce::ScopedNoDenormals noDenormals;
     const auto samples = static_cast<int> (numSamples);

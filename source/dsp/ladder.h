@@ -35,6 +35,8 @@ public:
     static bool processTogether (Ladder* const* ladders,
                                  const juce::dsp::ProcessContextReplacing<float>* const* contexts,
                                  int count);
+    // Whether this filter runs its whole stereo block in the lanes a group shares.
+    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void reset() override;
 
     void setCutoffFrequency (float frequency) override;
@@ -102,7 +104,6 @@ private:
                                 float quarterRate,
                                 int sample) noexcept;
     void startFilteredBlock() noexcept;
-    bool runsWholeStereoBlock (const juce::dsp::ProcessContextReplacing<float>& context) const noexcept;
     void skipBlock (int numSamples) noexcept;
 
     Envelope<float, double> contour;
