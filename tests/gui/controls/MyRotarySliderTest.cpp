@@ -379,14 +379,22 @@ TEST_F (MyRotarySliderTest, ModulatedKnobRepaintsNothingWhileItsModulatedValueSt
         guitest::pump (10);
     ASSERT_TRUE (knob.slider.filledTracks.paintedGhostPosition.has_value()) << "the window was never painted";
 
-    guitest::pump (50);
+    // Let the display server's own exposures pass: the window is quiet once four pumps bring no paint.
+    for (int quiet = 0, last = -1; quiet < 4 && juce::Time::getMillisecondCounter() < deadline + 5000;)
+    {
+        quiet = window.paints == last ? quiet + 1 : 0;
+        last = window.paints;
+        guitest::pump (50);
+    }
     const int painted = window.paints;
     for (int i = 0; i < 8; ++i)
     {
         knob.slider.timerCallback();
         guitest::pump (40);
     }
-    EXPECT_EQ (window.paints, painted);
+    // A repainting tick paints once each time (eight); a loaded display server may still send a stray
+    // exposure.
+    EXPECT_LE (window.paints - painted, 1);
     EXPECT_TRUE (knob.slider.isTimerRunning()) << "still following the modulation";
     window.removeChildComponent (&knob);
 }
