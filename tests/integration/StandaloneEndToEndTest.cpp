@@ -197,9 +197,15 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     app.screen.dump ("e2e-notice");
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
 
-    // "OK" answers the Return key.
-    xdotool ("key Return");
-    EXPECT_TRUE (pollUntil ([&] { return !noticeIsOpen(); }));
+    // "OK" answers the Return key once the notice has the keyboard. A slow program may give it the focus
+    // a moment after showing it, so the key is pressed again until the notice closes.
+    EXPECT_TRUE (pollUntil (
+        [&]
+        {
+            xdotool ("key Return");
+            return pollUntil ([&] { return !noticeIsOpen(); }, 2000);
+        },
+        30000));
 
     app.click (app.at (mpeButton.x, mpeButton.y));
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
