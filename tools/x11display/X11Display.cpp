@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -86,5 +87,57 @@ bool clickAt (int x, int y)
     XSync (display, False);
     XCloseDisplay (display);
     return clicked;
+}
+
+namespace
+{
+int countMappedBelow (Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+        return -1;
+
+    int mapped = 0;
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state != IsUnmapped)
+            mapped += 1 + std::max (0, countMappedBelow (display, children[i]));
+    }
+    if (children != nullptr)
+        XFree (children);
+    return mapped;
+}
+} // namespace
+
+int countMappedWindowsBelow (unsigned long window)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return -1;
+
+    // A missing window is an X error; the default handler would end the process.
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const int mapped = countMappedBelow (display, (Window) window);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+    return mapped;
+}
+
+bool exposeWindow (unsigned long window)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XClearArea (display, (Window) window, 0, 0, 0, 0, True);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+    return true;
 }
 } // namespace x11display

@@ -33,4 +33,12 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
 // Moves the pointer to a point of the screen and clicks the left button there, through the X server's
 // test extension, as a user's mouse would. False when there is no display or no test extension.
 bool clickAt (int x, int y);
+
+// How many windows below `window` (its children, theirs and so on) are mapped: an OpenGL view on Linux
+// draws into a child window of the window it is shown in. -1 when there is no display or no such window.
+int countMappedWindowsBelow (unsigned long window);
+
+// Asks the X server to send `window` expose events for its whole area, as when a window or menu that
+// covered it goes away. False when there is no display.
+bool exposeWindow (unsigned long window);
 } // namespace x11display

@@ -1,5 +1,7 @@
 #include "gui/editor/PluginContainedModal.h"
 
+#include "gui/visualisers/OpenGLViewAttachment.h"
+
 #include <cmath>
 
 PluginContainedModal::PluginContainedModal (std::unique_ptr<juce::Component> contentToShow)
@@ -102,7 +104,7 @@ void PluginContainedModal::dismiss()
     onDismiss = nullptr;
 
     if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+        removeChildReleasingOpenGL (*parent, *this);
 
     if (callback)
         callback();

@@ -5,6 +5,7 @@
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
+#include "gui/visualisers/OpenGLViewAttachment.h"
 #include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"
 
@@ -380,7 +381,7 @@ void PluginEditorContent::SwitchOscType (int type)
         return;
 
     for (auto* panel : oscillatorPanelsOf (currentOscType))
-        removeChildComponent (panel);
+        removeChildReleasingOpenGL (*this, *panel);
 
     currentOscType = type;
 
@@ -407,7 +408,7 @@ void PluginEditorContent::SwitchFilterType (int type)
         return;
 
     if (auto* filter = filterPanelOf (currentFilterType))
-        removeChildComponent (filter);
+        removeChildReleasingOpenGL (*this, *filter);
 
     currentFilterType = type;
 

@@ -59,7 +59,7 @@ ChaosGraph::ChaosGraph (FrameRingReader frameReader, std::atomic<float>* levelTo
     colours.capture (*this);
 
     if (openGLEnabled)
-        attachCrtContext (openGLContext, *this, *this, false);
+        contextAttachment.emplace (openGLContext, *this, *this, false);
 }
 
 ChaosGraph::~ChaosGraph()
@@ -298,6 +298,7 @@ void ChaosGraph::newOpenGLContextCreated()
 {
     crt.build (openGLContext);
     startTimeSeconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    finishOpenGLContextCreation();
 }
 
 void ChaosGraph::renderOpenGL()

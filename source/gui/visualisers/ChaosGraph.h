@@ -4,6 +4,7 @@
 #include "gui/visualisers/CrtPostProcess.h"
 #include "gui/visualisers/FramePacer.h"
 #include "gui/visualisers/FrameRingReader.h"
+#include "gui/visualisers/OpenGLViewAttachment.h"
 #include "gui/visualisers/ViewColours.h"
 
 #include <JuceHeader.h>
@@ -106,6 +107,8 @@ private:
     CrtPostProcess crt { "ChaosGraph", false };
     juce::Image sceneImage;
     double startTimeSeconds = 0.0;
+    // Only with OpenGL on; last, so the context is detached before what the renderer uses goes.
+    std::optional<OpenGLViewAttachment> contextAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChaosGraph)
 };

@@ -305,18 +305,6 @@ void CrtPostProcess::release()
     texture = vertexArray = vertexBuffer = 0;
 }
 
-void attachCrtContext (juce::OpenGLContext& context,
-                       juce::Component& view,
-                       juce::OpenGLRenderer& renderer,
-                       bool continuousRepainting)
-{
-    view.setOpaque (true);
-    context.setRenderer (&renderer);
-    context.setContinuousRepainting (continuousRepainting);
-    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
-    context.attachTo (view);
-}
-
 CrtFrameInputs
 crtInputsFor (const ViewColourSnapshot& colours, const ViewGeometry& geometry, int height, double startTimeSeconds)
 {

@@ -67,13 +67,6 @@ private:
     GLuint texture = 0, vertexArray = 0, vertexBuffer = 0;
 };
 
-// Attaches `context` to `view` with `view` as renderer, asking for OpenGL 3.2 core: the order the
-// views rely on (opaque first, the version before attachment).
-void attachCrtContext (juce::OpenGLContext& context,
-                       juce::Component& view,
-                       juce::OpenGLRenderer& renderer,
-                       bool continuousRepainting);
-
 // The frame inputs of a view from its message-thread copies of colours and geometry.
 CrtFrameInputs
 crtInputsFor (const ViewColourSnapshot& colours, const ViewGeometry& geometry, int height, double startTimeSeconds);

@@ -29,7 +29,7 @@ LissajouGraphOpenGL::LissajouGraphOpenGL (FrameRingReader frameReader, juce::Loo
     colours.capture (*this);
 
     if (openGLEnabled)
-        attachCrtContext (openGLContext, *this, *this, false);
+        contextAttachment.emplace (openGLContext, *this, *this, false);
 }
 
 LissajouGraphOpenGL::~LissajouGraphOpenGL()
@@ -167,7 +167,11 @@ void LissajouGraphOpenGL::drawFigure (juce::Graphics& g, int width, int height)
     }
 }
 
-void LissajouGraphOpenGL::newOpenGLContextCreated() { crt.build (openGLContext); }
+void LissajouGraphOpenGL::newOpenGLContextCreated()
+{
+    crt.build (openGLContext);
+    finishOpenGLContextCreation();
+}
 
 void LissajouGraphOpenGL::renderOpenGL()
 {

@@ -4,6 +4,7 @@
 #include "gui/visualisers/CrtPostProcess.h"
 #include "gui/visualisers/FramePacer.h"
 #include "gui/visualisers/FrameRingReader.h"
+#include "gui/visualisers/OpenGLViewAttachment.h"
 #include "gui/visualisers/ViewColours.h"
 
 #include <JuceHeader.h>
@@ -82,6 +83,8 @@ private:
     juce::OpenGLContext openGLContext;
     CrtPostProcess crt { "LissajouGraphOpenGL", true };
     juce::Image sceneImage; // render thread only
+    // Only with OpenGL on; last, so the context is detached before what the renderer uses goes.
+    std::optional<OpenGLViewAttachment> contextAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LissajouGraphOpenGL)
 };

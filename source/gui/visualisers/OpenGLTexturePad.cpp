@@ -3,7 +3,6 @@
 OpenGLTexturePad::OpenGLTexturePad()
 {
     colours.capture (*this);
-    attachCrtContext (openGLContext, *this, *this, true);
 
     innerPad.onProbeMoved = [this] (int index, juce::Point<float> position)
     {
@@ -71,7 +70,11 @@ void OpenGLTexturePad::lookAndFeelChanged() { colours.capture (*this); }
 void OpenGLTexturePad::colourChanged() { colours.capture (*this); }
 
 //==============================================================================
-void OpenGLTexturePad::newOpenGLContextCreated() { crt.build (openGLContext); }
+void OpenGLTexturePad::newOpenGLContextCreated()
+{
+    crt.build (openGLContext);
+    finishOpenGLContextCreation();
+}
 
 void OpenGLTexturePad::renderOpenGL()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/visualisers/CrtPostProcess.h"
+#include "gui/visualisers/OpenGLViewAttachment.h"
 #include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/ViewColours.h"
 
@@ -54,6 +55,8 @@ private:
     CrtPostProcess crt { "OpenGLTexturePad", true };
     juce::Image sceneImage; // render thread only
     std::uint32_t uploadedSceneVersion = 0; // render thread only
+    // Last: it attaches the context once everything the renderer uses exists.
+    OpenGLViewAttachment contextAttachment { openGLContext, *this, *this, true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLTexturePad)
 };
