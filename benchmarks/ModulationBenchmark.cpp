@@ -183,12 +183,13 @@ private:
     // the voice's parameters in table order.
     void connect (ModulationMatrix& matrix)
     {
-        const int numTargets = (int) processor->getModulatableParameters().size();
-        const int numSources = matrix.getNumIndices() - numTargets;
+        const int voiceTargets = (int) processor->getModulatableParameters().size();
+        const int numSources = matrix.getNumIndices() - voiceTargets;
 
-        for (int target = 0; target < numTargets && (int) matrix.getConnections().size() < typicalConnections; ++target)
+        for (int target = 0; target < voiceTargets && (int) matrix.getConnections().size() < typicalConnections;
+             ++target)
         {
-            matrix.addConnection (numTargets + target % numSources, target, 0.3f, 0.0f);
+            matrix.addConnection (voiceTargets + target % numSources, target, 0.3f, 0.0f);
             matrix.handleAsyncUpdates();
             step(); // adopts the new routing outside the measurement
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LinearSmoother.h"
+#include "util/LinearSmoother.h"
 
 #include <JuceHeader.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/LinearSmoother.h"
 #include "modulation/ITriggerable.h"
 #include "modulation/ModulatableModule.h"
 #include "modulation/ModulationSource.h"
 #include "modulation/ParameterMailbox.h"
+#include "util/LinearSmoother.h"
 
 #include <JuceHeader.h>
 

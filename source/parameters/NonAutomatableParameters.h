@@ -23,8 +23,8 @@ public:
             attributes.withValueFromStringFunction (
                 [read = attributes.getValueFromStringFunction(), defaultValue] (const juce::String& text)
                 {
-                    const auto value = read != nullptr ? read (text) : text.getFloatValue();
-                    return finitevalues::finiteOr (value, defaultValue);
+                    const auto parsed = read != nullptr ? read (text) : text.getFloatValue();
+                    return finitevalues::finiteOr (parsed, defaultValue);
                 }))
     {
     }

@@ -2,9 +2,9 @@
 // after snapping to each parameter's range, and the modulation compared connection by connection.
 // Both tolerate the rounding that a trip through a preset file and the parameter state brings.
 
-#include "dsp/LinearSmoother.h"
 #include "presets/PresetIdentifiers.h"
 #include "presets/PresetManager.h"
+#include "util/LinearSmoother.h"
 
 #include <cmath>
 #include <limits>

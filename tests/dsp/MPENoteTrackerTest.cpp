@@ -32,7 +32,14 @@ struct Recorder final : juce::MPEInstrument::Listener
     void noteReleased (juce::MPENote n) override { log ("released", n); }
     void zoneLayoutChanged() override { events.push_back ("layout"); }
 
-    void log (const char* what, const juce::MPENote& note) { events.push_back (what + (" " + describe (note))); }
+    void log (const char* what, const juce::MPENote& note)
+    {
+        // Appended piece by piece: GCC 12 misreads `const char* + std::string&&` as an overlapping copy.
+        std::string entry (what);
+        entry += ' ';
+        entry += describe (note);
+        events.push_back (std::move (entry));
+    }
 
     std::vector<std::string> events;
 };

@@ -467,7 +467,9 @@ TEST_F (PresetFiles, ADocumentTypeDeclarationCannotPullInOtherFiles)
                                          + "\">]>\n<PRESET presetName=\"&leak;\"><PARAMETERS/></PRESET>"));
 
     if (const auto row = PresetManager::GetXmlPresetData (preset))
+    {
         EXPECT_FALSE (row->getStringAttribute ("Name").contains ("TOP-SECRET"));
+    }
 
     const auto tree = presetio::readTree (preset);
     EXPECT_FALSE (tree.toXmlString().contains ("TOP-SECRET"));

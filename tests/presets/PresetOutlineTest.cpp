@@ -98,7 +98,9 @@ TEST (PresetOutline, ReadsAsTheFullParseAndTakesThePlainFormItself)
         const auto read = presetio::readOutline (file, wantedIds);
         EXPECT_EQ (rowView (read.get()), rowView (full.get()));
         if (outline != nullptr)
+        {
             EXPECT_EQ (rowView (outline.get()), rowView (full.get()));
+        }
     }
 }
 

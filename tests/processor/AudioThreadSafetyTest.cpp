@@ -405,7 +405,9 @@ TEST (AudioThreadSafety, RenderingNeitherAllocatesNorBlocksAfterTheFirstBlock)
         EXPECT_EQ (findings.locks, 0) << findings.firstLock;
         EXPECT_TRUE (findings.finite);
         if (patch.playsNotes)
+        {
             EXPECT_GT (findings.peak, 1.0e-4f); // the notes really played
+        }
     }
 }
 

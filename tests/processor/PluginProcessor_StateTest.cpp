@@ -557,10 +557,14 @@ namespace
 void expectOnlyFiniteNumbers (const juce::XmlElement& element, const juce::String& where)
 {
     for (const auto* attribute : { "value", "amount", "offset" })
+    {
         if (element.hasAttribute (attribute))
+        {
             EXPECT_TRUE (std::isfinite (element.getDoubleAttribute (attribute)))
                 << where << ": " << element.getTagName() << " " << element.getStringAttribute ("id") << " " << attribute
                 << "=\"" << element.getStringAttribute (attribute) << "\"";
+        }
+    }
 
     for (const auto* child : element.getChildIterator())
         expectOnlyFiniteNumbers (*child, where);
@@ -637,7 +641,9 @@ void expectFiniteDrive (VEKAudioProcessor& processor, bool valueIsNoNumber)
     const auto* drive = processor.parameters.getParameter ("OUT_DRIVE");
     EXPECT_TRUE (std::isfinite (drive->getValue()));
     if (valueIsNoNumber)
+    {
         EXPECT_FLOAT_EQ (drive->getValue(), drive->getDefaultValue());
+    }
 }
 
 // After a hostile state or preset: every parameter holds a finite value, those that read as no number

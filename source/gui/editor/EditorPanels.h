@@ -3,7 +3,6 @@
 #include "gui/editor/EditorContext.h"
 #include "gui/editor/Menu.h"
 #include "gui/editor/ModulationSelectorRow.h"
-#include "gui/editor/PanelPlaceholder.h"
 #include "gui/panels/DualSlopeGUI.h"
 #include "gui/panels/LFOGUI.h"
 #include "gui/panels/LadderGUI.h"
@@ -23,10 +22,9 @@
 
 #include <type_traits>
 
-// Which class fills each cell of the editor and of the modulation source row. A cell whose panel is
-// not built yet holds a PanelPlaceholder; putting the real panel in is the alias line below (and its
-// include). The panels are built from the editor context or, as module panels usually are, from the
-// parameter tree and the shared data; build() picks whichever constructor the class has.
+// Which class fills each cell of the editor and of the modulation source row. The panels are built
+// from the editor context or, as module panels usually are, from the parameter tree and the shared
+// data; build() picks whichever constructor the class has.
 namespace editorpanels
 {
 using MenuBar = Menu;
@@ -48,14 +46,11 @@ using LFO = LFOGUI;
 using NoiseField = PIM2GUI;
 using DualSlope = DualSlopeGUI;
 
-// Builds one cell's panel. `cellName` and `look` only serve a placeholder; `extra` (the LFO's type)
-// only a real panel.
+// Builds one cell's panel; `extra` is what a panel of several kinds needs besides (the LFO's type).
 template <typename Panel, typename... Extra>
-Panel build (EditorContext& context, const char* cellName, juce::LookAndFeel* look, [[maybe_unused]] Extra... extra)
+Panel build (EditorContext& context, [[maybe_unused]] Extra... extra)
 {
-    if constexpr (std::is_same_v<Panel, PanelPlaceholder>)
-        return Panel (cellName, look);
-    else if constexpr (std::is_constructible_v<Panel, EditorContext&, Extra...>)
+    if constexpr (std::is_constructible_v<Panel, EditorContext&, Extra...>)
         return Panel (context, extra...);
     else if constexpr (std::is_constructible_v<Panel, PresetManager&>)
         return Panel (context.getPresetManager());

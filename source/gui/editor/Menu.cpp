@@ -263,8 +263,9 @@ void Menu::paint (juce::Graphics& g)
     const bool updateAvailable = isUpdateAvailable && isUpdateAvailable();
     const auto text = "v" + juce::String (version::runningVersion) + (updateAvailable ? " " + upArrow : juce::String());
 
-    g.setColour (colour (updateAvailable && versionLabelHovered ? juce::TextButton::buttonOnColourId
-                                                                : CustomLookAndFeel::panelAnnotationColour));
+    const int textColourId = updateAvailable && versionLabelHovered ? int (juce::TextButton::buttonOnColourId)
+                                                                    : int (CustomLookAndFeel::panelAnnotationColour);
+    g.setColour (colour (textColourId));
     g.drawText (text, getVersionLabelBounds(), juce::Justification (49), true);
 }
 

@@ -4,15 +4,11 @@
 #include "services/VEKSingleton.h"
 
 ModulationSourceRow::ModulationSourceRow (EditorContext& context)
-    : mpeInputGUI (
-        editorpanels::build<editorpanels::MPEInput> (context, "MPE", context.getServices().mpeInputLookAndFeel))
-    , lfo1GUI (
-          editorpanels::build<editorpanels::LFO> (context, "LFO 1", context.getServices().lfoLookAndFeel, LFOGUI::LFO1))
-    , lfo2GUI (
-          editorpanels::build<editorpanels::LFO> (context, "LFO 2", context.getServices().lfoLookAndFeel, LFOGUI::LFO2))
-    , pim2GUI (editorpanels::build<editorpanels::NoiseField> (context, "PIM2", context.getServices().pim2LookAndFeel))
-    , dualSlopeGUI (editorpanels::build<editorpanels::DualSlope> (
-          context, "Dual Slope", context.getServices().dualSlopeLookAndFeel))
+    : mpeInputGUI (editorpanels::build<editorpanels::MPEInput> (context))
+    , lfo1GUI (editorpanels::build<editorpanels::LFO> (context, LFOGUI::LFO1))
+    , lfo2GUI (editorpanels::build<editorpanels::LFO> (context, LFOGUI::LFO2))
+    , pim2GUI (editorpanels::build<editorpanels::NoiseField> (context))
+    , dualSlopeGUI (editorpanels::build<editorpanels::DualSlope> (context))
 {
     // The panels do not overlap: this order only sets their stacking.
     for (auto* panel :

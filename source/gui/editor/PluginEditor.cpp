@@ -2,8 +2,8 @@
 
 #include "gui/editor/PluginEditorContent.h"
 
-VEKAudioProcessorEditor::VEKAudioProcessorEditor (juce::AudioProcessor& processor, EditorContext& editorContext)
-    : juce::AudioProcessorEditor (processor)
+VEKAudioProcessorEditor::VEKAudioProcessorEditor (juce::AudioProcessor& owner, EditorContext& editorContext)
+    : juce::AudioProcessorEditor (owner)
     , context (editorContext)
 {
     themeRebuilder = std::make_unique<LookAndFeelRebuilder> (

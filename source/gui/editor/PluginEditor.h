@@ -17,7 +17,7 @@ class PluginEditorContent;
 class VEKAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener
 {
 public:
-    VEKAudioProcessorEditor (juce::AudioProcessor& processor, EditorContext& context);
+    VEKAudioProcessorEditor (juce::AudioProcessor& owner, EditorContext& context);
     ~VEKAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override {}

@@ -68,26 +68,18 @@ namespace panels = editorpanels;
 PluginEditorContent::PluginEditorContent (EditorContext& editorContext, VEKAudioProcessorEditor* owner)
     : context (editorContext)
     , editor (owner)
-    , menu (panels::build<panels::MenuBar> (context, "Menu", context.getServices().menuBarLookAndFeel))
-    , vekGUI (panels::build<panels::MainOscillator> (context, "VEK oscillator", context.getServices().vekscLookAndFeel))
-    , vpsUI (panels::build<panels::VectorPhaseOscillator> (
-          context, "VPS oscillator", context.getServices().vpsLookAndFeel))
-    , noiseOscUI (
-          panels::build<panels::NoiseOscillator> (context, "Noise oscillator", context.getServices().vpsLookAndFeel))
-    , lissajouModUI (
-          panels::build<panels::LissajousModulator> (context, "Lissajous", context.getServices().vpsLookAndFeel))
-    , voicesSelectorGUI (
-          panels::build<panels::VoiceSelector> (context, "Voices", context.getServices().voiceSelectorLookAndFeel))
-    , ladderGUI (
-          panels::build<panels::LadderFilter> (context, "Ladder filter", context.getServices().ladderLookAndFeel))
-    , xpanderFilterGUI (panels::build<panels::XpanderFilter> (
-          context, "Xpander filter", context.getServices().xpanderFilterLookAndFeel))
-    , westCoastFilterGUI (panels::build<panels::WestCoastFilter> (
-          context, "West coast filter", context.getServices().westCoastFilterLookAndFeel))
-    , polyvoksFilterGUI (
-          panels::build<panels::PolyvoksFilter> (context, "Polyvoks filter", context.getServices().ladderLookAndFeel))
-    , vcaGUI (panels::build<panels::Amplifier> (context, "VCA", context.getServices().vcaLookAndFeel))
-    , outGUI (panels::build<panels::Output> (context, "Out", context.getServices().outLookAndFeel))
+    , menu (panels::build<panels::MenuBar> (context))
+    , vekGUI (panels::build<panels::MainOscillator> (context))
+    , vpsUI (panels::build<panels::VectorPhaseOscillator> (context))
+    , noiseOscUI (panels::build<panels::NoiseOscillator> (context))
+    , lissajouModUI (panels::build<panels::LissajousModulator> (context))
+    , voicesSelectorGUI (panels::build<panels::VoiceSelector> (context))
+    , ladderGUI (panels::build<panels::LadderFilter> (context))
+    , xpanderFilterGUI (panels::build<panels::XpanderFilter> (context))
+    , westCoastFilterGUI (panels::build<panels::WestCoastFilter> (context))
+    , polyvoksFilterGUI (panels::build<panels::PolyvoksFilter> (context))
+    , vcaGUI (panels::build<panels::Amplifier> (context))
+    , outGUI (panels::build<panels::Output> (context))
     , modulationSelectorRow (&context.getSharedData(), owner)
     , modulationSourceRow (context)
 {

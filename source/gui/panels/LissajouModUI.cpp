@@ -45,8 +45,8 @@ public:
 LissajouGraph::LissajouGraph (SharedDataObject* sharedData)
     : frames (FrameRingReader::forDisplayOf (sharedData))
 {
-    auto* lookAndFeel = VEKSingleton::get()->vpsLookAndFeel.get();
-    setLookAndFeel (lookAndFeel);
+    auto* look = VEKSingleton::get()->vpsLookAndFeel.get();
+    setLookAndFeel (look);
     startTimerHz (juce::jmax (1, settings().chaosGraphRefreshRate.load()));
     frameInterval = frameIntervalMs();
 
@@ -74,8 +74,8 @@ LissajouGraph::~LissajouGraph()
 
 void LissajouGraph::paint (juce::Graphics& g)
 {
-    auto& lookAndFeel = getLookAndFeel();
-    g.setColour (lookAndFeel.findColour (CustomLookAndFeel::graphBackground));
+    auto& look = getLookAndFeel();
+    g.setColour (look.findColour (CustomLookAndFeel::graphBackground));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f);
 
     if (showFigure == 0)
@@ -90,7 +90,7 @@ void LissajouGraph::paint (juce::Graphics& g)
         return;
 
     const auto step = juce::jmin ((float) settings().chaosGraphAlpha.load() * 1.5f, 0.9f) / (float) n;
-    const auto colour = lookAndFeel.findColour (CustomLookAndFeel::graphColour);
+    const auto colour = look.findColour (CustomLookAndFeel::graphColour);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const juce::Point<float> offset { 0.05f * w, 0.05f * h };

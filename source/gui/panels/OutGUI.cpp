@@ -38,9 +38,9 @@ OutGUI::OutGUI (juce::AudioProcessorValueTreeState& parameters, SharedDataObject
     juce::Path shape;
     shape.addRoundedRectangle (0.0f, 0.0f, 27.2f, 16.0f, 5.0f, 5.0f, true, true, true, true);
     softClipToggle.button.setShape (shape, true, true, false);
-    const auto& lookAndFeel = getLookAndFeel();
-    const auto off = lookAndFeel.findColour (juce::TextButton::buttonColourId);
-    const auto on = lookAndFeel.findColour (juce::TextButton::buttonOnColourId);
+    const auto& look = getLookAndFeel();
+    const auto off = look.findColour (juce::TextButton::buttonColourId);
+    const auto on = look.findColour (juce::TextButton::buttonOnColourId);
     softClipToggle.button.setColours (off, off.darker (0.2f), off);
     softClipToggle.button.setOnColours (on, on.darker (0.1f), on.darker (0.15f));
     softClipToggle.button.shouldUseOnColours (true);

@@ -73,7 +73,7 @@ PIM2GUI::PIM2GUI (juce::AudioProcessorValueTreeState& state, SharedDataObject* d
     , parameters (state)
 {
     setLookAndFeel (VEKSingleton::get()->pim2LookAndFeel.get());
-    auto& lookAndFeel = getLookAndFeel();
+    auto& look = getLookAndFeel();
 
     titleLabel.setText (juce::String (PIM2_TITLE) + " " + juce::String (PIM2_SUB_TITLE), juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centredBottom);
@@ -83,7 +83,7 @@ PIM2GUI::PIM2GUI (juce::AudioProcessorValueTreeState& state, SharedDataObject* d
     setUpTerrainView();
 
     const auto captionFont = getSurveyorFont (10.0f);
-    const auto thumb = lookAndFeel.findColour (juce::Slider::trackColourId);
+    const auto thumb = look.findColour (juce::Slider::trackColourId);
     for (auto* knob : { &speedKnob, &scaleKnob, &octavesKnob })
         knob->slider.setColour (juce::Slider::thumbColourId, thumb);
 
@@ -110,7 +110,7 @@ PIM2GUI::PIM2GUI (juce::AudioProcessorValueTreeState& state, SharedDataObject* d
         label.setText (probeTransmissionText (k), juce::dontSendNotification);
         label.setJustificationType (juce::Justification::centredLeft);
         label.setFont (captionFont.withHeight (8.0f));
-        label.setColour (juce::Label::textColourId, lookAndFeel.findColour (juce::TextButton::buttonOnColourId));
+        label.setColour (juce::Label::textColourId, look.findColour (juce::TextButton::buttonOnColourId));
         addAndMakeVisible (label);
 
         setUpKnob (gainKnobs[(size_t) k], gainAttachments[(size_t) k], gainParameterID (k));
@@ -199,9 +199,9 @@ void PIM2GUI::setUpBipolarToggle (LockableToggleButton& toggle,
     toggle.addAndMakeVisible (toggle.caption);
     toggle.SetUpLockableAttachment (attachment, parameterID, parameters, PanelSetup::undoManagerOf (sharedData));
 
-    const auto& lookAndFeel = getLookAndFeel();
-    const auto off = lookAndFeel.findColour (juce::TextButton::buttonColourId);
-    const auto on = lookAndFeel.findColour (juce::TextButton::buttonOnColourId);
+    const auto& look = getLookAndFeel();
+    const auto off = look.findColour (juce::TextButton::buttonColourId);
+    const auto on = look.findColour (juce::TextButton::buttonOnColourId);
     toggle.button.setColours (off, off.darker (0.2f), off);
     toggle.button.setOnColours (on, on.darker (0.1f), on.darker (0.15f));
     toggle.button.shouldUseOnColours (true);

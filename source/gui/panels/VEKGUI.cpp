@@ -41,9 +41,9 @@ VEKGUI::VEKGUI (juce::AudioProcessorValueTreeState& state, SharedDataObject* dat
     : sharedData (data)
     , chaosGraph (data, VEKSingleton::get()->vekscLookAndFeel.get())
 {
-    auto* lookAndFeel = VEKSingleton::get()->vekscLookAndFeel.get();
-    setLookAndFeel (lookAndFeel);
-    chaosGraph.setLookAndFeel (lookAndFeel);
+    auto* look = VEKSingleton::get()->vekscLookAndFeel.get();
+    setLookAndFeel (look);
+    chaosGraph.setLookAndFeel (look);
     addAndMakeVisible (chaosGraph);
 
     PanelSetup::setUpPad (*this, pads[0], VEKSC_IM, VEKSC_IP, state, sharedData);

@@ -69,9 +69,9 @@ VoicesSelectorGUI::VoicesSelectorGUI (juce::AudioProcessorValueTreeState& parame
     }
 
     shuffleButton.button.setShape (shuffleIconPath(), true, true, false);
-    const auto& lookAndFeel = getLookAndFeel();
-    const auto b = colourOf (lookAndFeel, juce::TextButton::buttonColourId);
-    const auto o = colourOf (lookAndFeel, juce::TextButton::buttonOnColourId);
+    const auto& look = getLookAndFeel();
+    const auto b = colourOf (look, juce::TextButton::buttonColourId);
+    const auto o = colourOf (look, juce::TextButton::buttonOnColourId);
     shuffleButton.button.setColours (b, b.darker (0.2f), b);
     setOnColours (shuffleButton, o);
     shuffleButton.button.setToggleable (true);

@@ -126,21 +126,21 @@ void XyPad::SetPadShape (ePadShape shape, juce::Justification::Flags justificati
     if (shape == PadShapeSquare || shape == PadShapeDisc)
     {
         const auto side = juce::jmin (w, h);
-        auto flags = justificationFlags;
-        if (flags == juce::Justification::horizontallyJustified)
-            flags = juce::Justification::horizontallyCentred;
+        auto placement = justificationFlags;
+        if (placement == juce::Justification::horizontallyJustified)
+            placement = juce::Justification::horizontallyCentred;
 
         float x = 0.0f, y = 0.0f;
-        if (isPlacement (flags))
+        if (isPlacement (placement))
         {
-            if ((flags & juce::Justification::right) != 0)
+            if ((placement & juce::Justification::right) != 0)
                 x = w - side;
-            else if ((flags & juce::Justification::horizontallyCentred) != 0)
+            else if ((placement & juce::Justification::horizontallyCentred) != 0)
                 x = (w - side) / 2.0f;
 
-            if ((flags & juce::Justification::bottom) != 0)
+            if ((placement & juce::Justification::bottom) != 0)
                 y = h - side;
-            else if ((flags & juce::Justification::verticallyCentred) != 0)
+            else if ((placement & juce::Justification::verticallyCentred) != 0)
                 y = (h - side) / 2.0f;
         }
 

@@ -369,7 +369,9 @@ TEST (ConnectionRouter, AReusedSearchSpaceFindsThePathsOfThePlainSearch)
         const auto actual = Router::findRoute (exit, entry, space);
         ASSERT_EQ (expected.has_value(), actual.has_value()) << i;
         if (expected.has_value())
+        {
             EXPECT_EQ (*expected, *actual) << i;
+        }
     }
 }
 
@@ -444,6 +446,8 @@ TEST (ConnectionRouter, ZonesWrittenIntoTheSearchSpaceGiveTheCostsAndPathsOfTheC
         const auto actual = Router::findRoute (exit, entry, space);
         ASSERT_EQ (expected.has_value(), actual.has_value()) << i;
         if (expected.has_value())
+        {
             EXPECT_EQ (*expected, *actual) << i;
+        }
     }
 }

@@ -152,7 +152,9 @@ TEST_F (MenuBarTest, VersionLabelTakesTheOnColourWhileHoveredOverAnUpdate)
     vektest::writeUpdateCache (vektest::releaseInfo ("2.0"));
     moveTo (label.getCentre().toFloat());
     if (on != annotation)
+    {
         EXPECT_COLOUR_NEAR (textColour(), on);
+    }
 }
 
 TEST_F (MenuBarTest, AClickOnTheUpdateNoticeOpensTheRealDialog)

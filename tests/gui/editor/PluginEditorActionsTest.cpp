@@ -484,7 +484,9 @@ TEST (PluginEditorActions, TheOverlayButtonCyclesTheConnectionOverlayOffSmartAnd
         EXPECT_EQ (overlay.overlayEnabled, enabled) << c.menu.modOverlayMode;
         EXPECT_EQ (overlay.isVisible(), enabled) << c.menu.modOverlayMode;
         if (enabled)
+        {
             EXPECT_EQ (overlay.displayMode, displayMode) << c.menu.modOverlayMode;
+        }
     }
 
     // A panel swap with the overlay on keeps it on top and on.

@@ -361,8 +361,12 @@ TEST (PluginEditor, OpeningTheEditorLeavesTheLoadedPresetUnmodified)
         VEKAudioProcessorEditor editor (processor, processor.getEditorContext());
         guitest::pump (300);
         for (auto* p : processor.getParameters())
+        {
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            {
                 EXPECT_EQ (p->getValue(), before[withId->paramID]) << withId->paramID;
+            }
+        }
         EXPECT_FALSE (presets.getDisplayedPresetName().endsWith ("*")) << presets.getDisplayedPresetName();
     }
 }

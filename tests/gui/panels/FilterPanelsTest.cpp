@@ -64,14 +64,14 @@ TYPED_TEST_SUITE (FilterPanelTest, Panels);
 
 TYPED_TEST (FilterPanelTest, TitleMenuSwitchesToAnotherListedFilter)
 {
-    auto& panel = this->panel;
+    auto& shown = this->panel;
     const auto own = ownType<TypeParam>;
 
     // A right press anywhere but on the title opens nothing.
-    panel.mouseDown (paneltest::rightPressOn (panel, { 5.0f, 5.0f }));
+    shown.mouseDown (paneltest::rightPressOn (shown, { 5.0f, 5.0f }));
     EXPECT_EQ (paneltest::openModuleMenu(), nullptr);
 
-    panel.mouseDown (paneltest::rightPressOn (panel.titleLabel, { 20.0f, 8.0f }));
+    shown.mouseDown (paneltest::rightPressOn (shown.titleLabel, { 20.0f, 8.0f }));
     auto* menu = paneltest::openModuleMenu();
     ASSERT_NE (menu, nullptr);
 

@@ -45,8 +45,8 @@ TEST_F (LFOGUITest, LaysOutTwoColumnsOfControlsAboveTheSyncStrip)
     {
         const auto x = 10.0f + 75.0f * (float) column + 10.0f;
         const auto y = 38.0f + 83.75f * (float) row + 5.0f;
-        const auto left = (int) std::floor (x), top = (int) std::floor (y);
-        return R (left, top, (int) std::ceil (x + 55.0f) - left, (int) std::ceil (y + 73.75f) - top);
+        const auto left = (int) std::floor (x), upper = (int) std::floor (y);
+        return R (left, upper, (int) std::ceil (x + 55.0f) - left, (int) std::ceil (y + 73.75f) - upper);
     };
 
     const struct
