@@ -27,18 +27,38 @@ public:
 
     bool isRunning() const { return window.isNotEmpty(); }
 
-    // Whether this program shows a window with that title. Other test processes share the display and
-    // can show the same notice, so the search is limited to this program's windows once its process id
-    // is known.
-    bool showsWindowNamed (const juce::String& title) const
+    // The window of this program with that title, if one is shown. The search is limited to this
+    // program's windows once its process id is known.
+    juce::String windowNamed (const juce::String& title) const
     {
         if (pid.isEmpty())
-            pid = xdotool ("getwindowpid " + window).trim();
+            if (const auto answer = xdotool ("getwindowpid " + window).trim(); answer.containsOnly ("0123456789"))
+                pid = answer;
 
-        juce::StringArray search { "search", "--all", "--onlyvisible", "--name", title };
+        // The options come before the pattern: xdotool reads what follows it as its next command, and
+        // answers with an error text that would look like a found window.
+        juce::StringArray search { "search", "--all", "--onlyvisible" };
         if (pid.isNotEmpty())
             search.addArray (juce::StringArray { "--pid", pid });
-        return xdotool (search).trim().isNotEmpty();
+        search.addArray (juce::StringArray { "--name", title });
+        const auto found = juce::StringArray::fromLines (xdotool (search).trim())[0].trim();
+        return found.containsOnly ("0123456789") ? found : juce::String();
+    }
+
+    bool showsWindowNamed (const juce::String& title) const { return windowNamed (title).isNotEmpty(); }
+
+    // Presses a key in a window of this program once it has the keyboard, as a window manager gives it
+    // to a window the user clicks: the key cannot land in another window, however late the program
+    // would take the focus itself.
+    bool pressKeyIn (const juce::String& windowId, const juce::String& key) const
+    {
+        if (windowId.isEmpty())
+            return false;
+        xdotool ("windowfocus --sync " + windowId);
+        if (!pollUntil ([&] { return xdotool ("getwindowfocus -f").trim() == windowId; }))
+            return false;
+        xdotool ("key " + key);
+        return true;
     }
 
     // Waits until the editor's top bar has been drawn and stays still: the program has started.
@@ -197,15 +217,10 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     app.screen.dump ("e2e-notice");
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
 
-    // "OK" answers the Return key once the notice has the keyboard. A slow program may give it the focus
-    // a moment after showing it, so the key is pressed again until the notice closes.
-    EXPECT_TRUE (pollUntil (
-        [&]
-        {
-            xdotool ("key Return");
-            return pollUntil ([&] { return !noticeIsOpen(); }, 2000);
-        },
-        30000));
+    // "OK" answers the Return key. The key is pressed once, in the notice: a second press could reach
+    // the editor after the notice has gone and toggle the MPE button, which holds the keyboard focus.
+    ASSERT_TRUE (app.pressKeyIn (app.windowNamed ("MPE Mode Enabled"), "Return")) << "the notice takes the keyboard";
+    EXPECT_TRUE (pollUntil ([&] { return !noticeIsOpen(); })) << "the notice closes";
 
     app.click (app.at (mpeButton.x, mpeButton.y));
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));
