@@ -1,7 +1,8 @@
 #include "services/ThreadSafeLogger.h"
 
-ThreadSafeLogger::ThreadSafeLogger()
+ThreadSafeLogger::ThreadSafeLogger (int wakeInterval)
     : juce::Thread ("ThreadSafeLogger")
+    , wakeIntervalMs (wakeInterval)
 {
     pendingMessages.reserve (reservedMessages);
 }

@@ -10,7 +10,9 @@
 class ThreadSafeLogger : public juce::Thread
 {
 public:
-    ThreadSafeLogger();
+    // The thread also wakes by itself every wakeIntervalMs (tests pass a long one to show that what
+    // they wait for does not ride on that tick).
+    explicit ThreadSafeLogger (int wakeIntervalMs = defaultWakeIntervalMs);
     ~ThreadSafeLogger() override;
 
     void log (const juce::String& message);
@@ -22,13 +24,14 @@ public:
     size_t getPendingCapacity() const;
 
     static constexpr size_t reservedMessages = 128;
+    static constexpr int defaultWakeIntervalMs = 100;
 
 private:
     juce::CriticalSection pendingLock;
     std::vector<juce::String> pendingMessages;
     juce::WaitableEvent messageEvent;
 
-    static constexpr int wakeIntervalMs = 100;
+    const int wakeIntervalMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeLogger)
 };

@@ -138,7 +138,10 @@ TEST (HostStateRace, SavingAndRestoringWhileParametersMoveAndTheAudioPlays)
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     int rounds = 0;
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    // The race also goes on until the audio thread has played, however late a loaded machine starts it.
+    const auto giveUp = end + 60000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end
+           || (audio.blocksPlayed() == 0 && juce::Time::getMillisecondCounterHiRes() < giveUp))
     {
         // Every parameter moves, so that the plug-in's message thread has as much to write into its
         // parameter tree, through the undo manager, as a busy session gives it.

@@ -27,18 +27,47 @@ public:
 
     bool isRunning() const { return window.isNotEmpty(); }
 
-    // Whether this program shows a window with that title. Other test processes share the display and
-    // can show the same notice, so the search is limited to this program's windows once its process id
-    // is known.
-    bool showsWindowNamed (const juce::String& title) const
+    // The window of this program with that title, if one is shown. The search is limited to this
+    // program's windows once its process id is known.
+    juce::String windowNamed (const juce::String& title) const
     {
-        if (pid.isEmpty())
-            pid = xdotool ("getwindowpid " + window).trim();
+        // The options come before the pattern: xdotool reads what follows it as its next command, and
+        // answers with an error text that would look like a found window.
+        juce::StringArray search { "search", "--all", "--onlyvisible" };
+        if (processId().isNotEmpty())
+            search.addArray (juce::StringArray { "--pid", processId() });
+        search.addArray (juce::StringArray { "--name", title });
+        const auto found = juce::StringArray::fromLines (xdotool (search).trim())[0].trim();
+        return isWindowId (found) ? found : juce::String();
+    }
 
-        juce::StringArray search { "search", "--all", "--onlyvisible", "--name", title };
-        if (pid.isNotEmpty())
-            search.addArray (juce::StringArray { "--pid", pid });
-        return xdotool (search).trim().isNotEmpty();
+    // Whether a window of this program other than the editor's covers the point: a pop-up menu opened
+    // there. Asked of the display server, so a repaint beneath the menu cannot pass for it.
+    bool showsPopupAt (juce::Point<int> p) const
+    {
+        if (processId().isEmpty())
+            return false;
+        for (const auto& line :
+             juce::StringArray::fromLines (xdotool ("search --all --onlyvisible --pid " + processId())))
+            if (const auto id = line.trim(); isWindowId (id) && id != window && windowBounds (id).contains (p))
+                return true;
+        return false;
+    }
+
+    bool showsWindowNamed (const juce::String& title) const { return windowNamed (title).isNotEmpty(); }
+
+    // Presses a key in a window of this program once it has the keyboard, as a window manager gives it
+    // to a window the user clicks: the key cannot land in another window, however late the program
+    // would take the focus itself.
+    bool pressKeyIn (const juce::String& windowId, const juce::String& key) const
+    {
+        if (windowId.isEmpty())
+            return false;
+        xdotool ("windowfocus --sync " + windowId);
+        if (!pollUntil ([&] { return xdotool ("getwindowfocus -f").trim() == windowId; }))
+            return false;
+        xdotool ("key " + key);
+        return true;
     }
 
     // Waits until the editor's top bar has been drawn and stays still: the program has started.
@@ -48,15 +77,33 @@ public:
     juce::Point<int> at (int x, int y) const { return editorOrigin + juce::Point<int> (x, y); }
     juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y).x, at (x, y).y, w, h }; }
 
+    // Moves the pointer, waits until it is there, and clicks. A pointer already there is not moved:
+    // xdotool would wait for it to arrive until its own patience ran out, some twenty seconds.
     void click (juce::Point<int> p, int button = 1) const
     {
-        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y) + " click "
-                 + juce::String (button));
+        const auto move = pointerPosition() != p
+                              ? "mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y) + " "
+                              : juce::String();
+        xdotool (move + "click " + juce::String (button));
     }
 
     void moveTo (juce::Point<int> p) const
     {
-        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+        if (pointerPosition() != p)
+            xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+    }
+
+    static juce::Point<int> pointerPosition()
+    {
+        juce::Point<int> position { -1, -1 };
+        for (const auto& line : juce::StringArray::fromLines (xdotool ("getmouselocation --shell")))
+        {
+            if (line.startsWith ("X="))
+                position.x = line.substring (2).getIntValue();
+            else if (line.startsWith ("Y="))
+                position.y = line.substring (2).getIntValue();
+        }
+        return position;
     }
 
     // Waits until the region has stayed the same for a while (what was clicked has been handled and
@@ -80,11 +127,9 @@ public:
     // Right-clicks a point and waits for the pop-up menu that opens at the pointer.
     void openMenuAt (juce::Point<int> p) const
     {
-        const auto probe = menuProbe (p);
-        menuBackground = screen.grab (probe);
         click (p, 3);
-        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) > 200; });
-        settledGrab (probe);
+        pollUntil ([&] { return showsPopupAt (menuPoint (p)); });
+        settledGrab (menuProbe (p));
         screen.dump ("e2e-menu-" + juce::String (++menusOpened));
     }
 
@@ -109,8 +154,7 @@ public:
 
     void waitForMenuToClose (juce::Point<int> menuOrigin) const
     {
-        const auto probe = menuProbe (menuOrigin);
-        pollUntil ([&] { return differingPixels (menuBackground, screen.grab (probe)) < 20; });
+        pollUntil ([&] { return !showsPopupAt (menuPoint (menuOrigin)); });
     }
 
     const ScreenReader screen;
@@ -143,9 +187,32 @@ private:
 
     juce::ChildProcess process;
     static juce::Rectangle<int> menuProbe (juce::Point<int> p) { return { p.x + 4, p.y + 4, 100, 60 }; }
+    static juce::Point<int> menuPoint (juce::Point<int> p) { return p + juce::Point<int> (4, 4); }
+
+    static bool isWindowId (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
+
+    const juce::String& processId() const
+    {
+        if (pid.isEmpty())
+            if (const auto answer = xdotool ("getwindowpid " + window).trim(); isWindowId (answer))
+                pid = answer;
+        return pid;
+    }
+
+    static juce::Rectangle<int> windowBounds (const juce::String& id)
+    {
+        const auto geometry = juce::StringArray::fromLines (xdotool ("getwindowgeometry --shell " + id));
+        const auto value = [&geometry] (const char* key)
+        {
+            for (const auto& line : geometry)
+                if (line.startsWith (juce::String (key) + "="))
+                    return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            return 0;
+        };
+        return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
+    }
 
     mutable int menusOpened = 0;
-    mutable std::vector<juce::uint32> menuBackground;
     juce::String window;
     mutable juce::String pid;
     juce::Point<int> editorOrigin;
@@ -197,15 +264,10 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     app.screen.dump ("e2e-notice");
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
 
-    // "OK" answers the Return key once the notice has the keyboard. A slow program may give it the focus
-    // a moment after showing it, so the key is pressed again until the notice closes.
-    EXPECT_TRUE (pollUntil (
-        [&]
-        {
-            xdotool ("key Return");
-            return pollUntil ([&] { return !noticeIsOpen(); }, 2000);
-        },
-        30000));
+    // "OK" answers the Return key. The key is pressed once, in the notice: a second press could reach
+    // the editor after the notice has gone and toggle the MPE button, which holds the keyboard focus.
+    ASSERT_TRUE (app.pressKeyIn (app.windowNamed ("MPE Mode Enabled"), "Return")) << "the notice takes the keyboard";
+    EXPECT_TRUE (pollUntil ([&] { return !noticeIsOpen(); })) << "the notice closes";
 
     app.click (app.at (mpeButton.x, mpeButton.y));
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "0"; }));

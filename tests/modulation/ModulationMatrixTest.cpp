@@ -99,7 +99,8 @@ TEST_F (ModulationMatrixTest, ABatchNobodyAppliesIsAppliedOnTheMessageThread)
 {
     matrix.addConnection (a, lin, 0.5f, 0.0f);
 
-    for (int i = 0; i < 100 && matrix.hasQueuedEdits(); ++i)
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    while (matrix.hasQueuedEdits() && juce::Time::getMillisecondCounter() < giveUp)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_FALSE (matrix.hasQueuedEdits());

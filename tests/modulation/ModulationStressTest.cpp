@@ -153,7 +153,14 @@ TEST (ModulationStress, EditsWhileTheAudioThreadReads)
             }
         });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // The threads race for a second and a half and until each side has done some work: a loaded machine
+    // only makes the race longer.
+    const auto started = std::chrono::steady_clock::now();
+    const auto raced = [&started] (std::chrono::milliseconds length)
+    { return std::chrono::steady_clock::now() - started >= length; };
+    while (!raced (std::chrono::seconds (60))
+           && (!raced (std::chrono::milliseconds (1500)) || blocks.load() <= 10 || batches.load() <= 10))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     stop = true;
     audio.join();
     editor.join();

@@ -146,11 +146,15 @@ TEST_F (PresetFiles, SavingUpdatesTheRowInPlaceOrAppendsOne)
     existing->setAttribute ("Name", "Stale");
     existing->setAttribute ("Path", userFile ("Pad").getFullPathName());
 
+    // The day of the save, whichever side of midnight it fell.
+    const auto dayBefore = juce::Time::getCurrentTime().toString (true, false);
     auto* row = rig.manager->savePresetToPath ("Pad", userFile ("Pad").getFullPathName(), false);
+    const auto dayAfter = juce::Time::getCurrentTime().toString (true, false);
     EXPECT_EQ (row, existing);
     EXPECT_EQ (row->getStringAttribute ("Name"), "Pad");
     EXPECT_EQ (row->getStringAttribute ("Bank"), "User");
-    EXPECT_EQ (row->getStringAttribute ("Date"), juce::Time::getCurrentTime().toString (true, false));
+    EXPECT_TRUE (row->getStringAttribute ("Date") == dayBefore || row->getStringAttribute ("Date") == dayAfter)
+        << row->getStringAttribute ("Date");
     EXPECT_EQ (rig.manager->presetsData.getNumChildElements(), 2);
 
     auto* added = rig.manager->savePresetToPath ("New", userFile ("New").getFullPathName(), false);

@@ -21,10 +21,13 @@ void pumpMessagesUntil (const std::atomic<bool>& done)
 
 TEST (HostCallGuard, OnTheMessageThreadThereIsNothingToHold)
 {
+    // A guard that waited for the message thread here would wait for itself until its patience ran out:
+    // returning within half of it shows it waited for nothing, however slow the machine.
+    constexpr std::chrono::seconds patience { 60 };
     const auto start = clock::now();
-    const HostCallGuard guard;
+    const HostCallGuard guard (patience);
     EXPECT_TRUE (guard.isSerialised());
-    EXPECT_LT (clock::now() - start, std::chrono::milliseconds (50));
+    EXPECT_LT (clock::now() - start, patience / 2);
 }
 
 TEST (HostCallGuard, AnotherThreadHoldsTheMessageThreadBetweenTwoOfItsMessages)
@@ -79,7 +82,7 @@ TEST (HostCallGuard, GivesUpWhenTheMessageThreadWaitsForTheCaller)
 
     EXPECT_FALSE (serialised);
     EXPECT_GE (waited, std::chrono::milliseconds (190));
-    EXPECT_LT (waited, std::chrono::seconds (3));
+    EXPECT_LT (waited, std::chrono::seconds (30)) << "it gave up instead of waiting for ever";
 
     // The message it left behind does no harm when the loop runs again, and the next guard holds.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

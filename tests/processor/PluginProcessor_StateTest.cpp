@@ -498,13 +498,13 @@ TEST (PluginProcessorHost, AHostThreadReadsAnUnchangedProgramListWithoutHoldingT
     ASSERT_EQ (processor.getNumPrograms(), 1000); // built here, on the message thread
 
     // The message thread is busy waiting for the host thread: a call that had to hold it would wait
-    // for its whole patience on every name.
+    // for its whole patience on every name, and only a handful would arrive before the host gives up.
     const auto start = std::chrono::steady_clock::now();
     juce::StringArray names;
     std::thread host (
         [&]
         {
-            const auto giveUp = start + std::chrono::seconds (2);
+            const auto giveUp = start + std::chrono::seconds (30);
             for (int i = 0; i < processor.getNumPrograms() && std::chrono::steady_clock::now() < giveUp; ++i)
                 names.add (processor.getProgramName (i));
         });

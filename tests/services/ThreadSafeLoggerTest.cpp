@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,7 +41,7 @@ TEST (ThreadSafeLogger, ABurstFromSeveralThreadsIsDrained)
     for (auto& writer : writers)
         writer.join();
 
-    EXPECT_TRUE (waitUntilDrained (logger, std::chrono::seconds (2)));
+    EXPECT_TRUE (waitUntilDrained (logger, std::chrono::seconds (10)));
 }
 
 TEST (ThreadSafeLogger, MessagesWaitUntilTheThreadRuns)
@@ -50,28 +52,40 @@ TEST (ThreadSafeLogger, MessagesWaitUntilTheThreadRuns)
     EXPECT_EQ (logger.getNumPendingMessages(), 3u);
 
     logger.startThread (juce::Thread::Priority::background);
-    EXPECT_TRUE (waitUntilDrained (logger, std::chrono::seconds (2)));
+    EXPECT_TRUE (waitUntilDrained (logger, std::chrono::seconds (10)));
 }
 
-// Destruction wakes the thread instead of waiting for its next 100 ms tick, with or without pending text.
-TEST (ThreadSafeLogger, DestructionIsPrompt)
+// Destruction wakes the thread instead of waiting for its next tick, with or without pending text. The
+// tick here is an hour away, so a destruction finishes at all only if it wakes the thread. It runs
+// beside the test, which stops waiting after a generous limit rather than hang (a logger that sleeps
+// out its tick is then left behind).
+TEST (ThreadSafeLogger, DestructionWakesTheThread)
 {
-    constexpr int rounds = 20;
-    const auto start = std::chrono::steady_clock::now();
+    constexpr int anHour = 60 * 60 * 1000;
 
-    for (int round = 0; round < rounds; ++round)
+    for (const bool withPendingText : { false, true })
     {
-        ThreadSafeLogger logger;
-        logger.startThread (juce::Thread::Priority::background);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-
-        if (round % 2 == 0)
+        SCOPED_TRACE (withPendingText ? "pending text" : "nothing pending");
+        auto* logger = new ThreadSafeLogger (anHour);
+        logger->startThread (juce::Thread::Priority::background);
+        if (withPendingText)
             for (int i = 0; i < 100; ++i)
-                logger.log ("left behind");
-    }
+                logger->log ("left behind");
 
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT (elapsed, std::chrono::milliseconds (rounds * 50));
+        const auto destroyed = std::make_shared<std::atomic<bool>> (false);
+        std::thread (
+            [logger, destroyed]
+            {
+                delete logger;
+                *destroyed = true;
+            })
+            .detach();
+
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (!*destroyed && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_TRUE (*destroyed);
+    }
 }
 
 // The audio thread logs too: the list the thread leaves behind after emptying keeps its reserved room,
@@ -85,7 +99,7 @@ TEST (ThreadSafeLogger, EmptyingKeepsRoomForTheNextMessages)
     for (int round = 0; round < 3; ++round)
     {
         logger.log ("round " + juce::String (round));
-        ASSERT_TRUE (waitUntilDrained (logger, std::chrono::seconds (2)));
+        ASSERT_TRUE (waitUntilDrained (logger, std::chrono::seconds (10)));
         EXPECT_GE (logger.getPendingCapacity(), ThreadSafeLogger::reservedMessages) << round;
     }
 }

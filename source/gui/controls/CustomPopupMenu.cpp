@@ -39,6 +39,20 @@ juce::Point<int> currentPointerPosition()
     return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
 }
 
+CustomPopupMenu::ClockSource& clockSource()
+{
+    static CustomPopupMenu::ClockSource source;
+    return source;
+}
+
+juce::uint32 currentTime()
+{
+    if (const auto& source = clockSource())
+        return source();
+
+    return juce::Time::getMillisecondCounter();
+}
+
 // Strict inside test of a point in a triangle, by the signs of the three edge cross products.
 bool triangleContains (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> p)
 {
@@ -249,6 +263,8 @@ int CustomPopupMenu::dismissAllOpenMenus()
 
 void CustomPopupMenu::setPointerSource (PointerSource source) { pointerSource() = std::move (source); }
 
+void CustomPopupMenu::setClockSource (ClockSource source) { clockSource() = std::move (source); }
+
 int CustomPopupMenu::getNumOpenMenus()
 {
     int open = 0;
@@ -382,7 +398,7 @@ void CustomPopupMenu::updateHover (int row, juce::Point<int> screenPosition)
     if (isSelectableRow (row) && items[(size_t) row].subMenu != nullptr && pendingSubmenuIndex != row)
     {
         pendingSubmenuIndex = row;
-        pendingSubmenuTime = juce::Time::getMillisecondCounter();
+        pendingSubmenuTime = currentTime();
     }
 
     repaint();
@@ -437,7 +453,7 @@ void CustomPopupMenu::timerCallback()
 
 void CustomPopupMenu::openPendingSubmenus()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = currentTime();
 
     for (auto* menu = this; menu != nullptr; menu = menu->currentSubmenu)
     {

@@ -60,6 +60,12 @@ public:
     using PointerSource = std::function<juce::Point<int>()>;
     static void setPointerSource (PointerSource source);
 
+    // Where open menus read the time that a submenu row has been rested on: the millisecond counter
+    // unless a source is set (tests step a clock of their own through the delay). An empty source
+    // restores the counter.
+    using ClockSource = std::function<juce::uint32()>;
+    static void setClockSource (ClockSource source);
+
     // The row under a local y position, -1 over a margin or a separator.
     int getRowAt (int y) const;
     int getRowTop (int row) const;

@@ -210,7 +210,7 @@ TEST_F (BeatDivisionComboBoxTest, AChangeFromAnotherThreadIsStoredThereAndShownO
     while (box.getCurrentDivision() != 30 && juce::Time::getMillisecondCounter() < burstDeadline)
         guitest::snapshot (box);
     burst.join();
-    guitest::pump (20);
+    guitest::handlePostedMessages(); // whatever the burst posted last has arrived
     EXPECT_EQ (box.getCurrentDivision(), 30);
 }
 
@@ -254,6 +254,6 @@ TEST_F (BeatDivisionComboBoxTest, PaintsTheShortLabelAndOpensAMenuAtLeastAsWideA
     guitest::writeSnapshot (guitest::snapshot (*menuWindow), "BeatDivisionMenu");
 
     juce::PopupMenu::dismissAllActiveMenus();
-    guitest::pump (50);
+    guitest::handlePostedMessages();
     EXPECT_EQ (box.getCurrentDivision(), 8); // dismissing picks nothing
 }

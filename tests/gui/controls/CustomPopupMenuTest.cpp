@@ -34,13 +34,15 @@ protected:
     void SetUp() override
     {
         Menu::setPointerSource ([this] { return pointer; });
+        Menu::setClockSource ([this] { return clock; });
     }
 
     void TearDown() override
     {
         Menu::dismissAllOpenMenus();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         Menu::setPointerSource ({});
+        Menu::setClockSource ({});
     }
 
     void movePointer (juce::Point<int> screenPosition) { pointer = screenPosition; }
@@ -62,7 +64,7 @@ protected:
     MenuPointer show (Menu* menu, juce::Point<int> position, juce::Component* target = nullptr)
     {
         menu->showMenuAsync (target, position, log.callback());
-        guitest::pump (30); // let the window reach the screen
+        guitest::handlePostedMessages();
         return MenuPointer (menu);
     }
 
@@ -80,6 +82,9 @@ protected:
     juce::LookAndFeel_V4 lookAndFeel;
     ResultLog log;
     juce::Point<int> pointer { userArea().getTopLeft() };
+    // The menus' clock, stepped by the tests: a submenu opens when the test says the delay has passed,
+    // not when a loaded machine's timer happens to run.
+    juce::uint32 clock = 1000;
 };
 
 TEST_F (CustomPopupMenuTest, SizeFollowsRowsAndLongestLabel)
@@ -153,7 +158,7 @@ TEST_F (CustomPopupMenuTest, OpensInsideTheUserArea)
 
         EXPECT_TRUE (shown->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         EXPECT_FALSE (shown->isOnDesktop());
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         EXPECT_EQ (shown.getComponent(), nullptr) << "a dismissed menu deletes itself";
     }
 
@@ -166,18 +171,17 @@ TEST_F (CustomPopupMenuTest, SubmenuOpensAfterRestingOnItsRow)
 
     movePointerAndPoll (*menu, rowCentre (*menu, 1));
     EXPECT_EQ (menu->getHoveredIndex(), 1);
-    const auto entered = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (menu->isTimerRunning()) << "an open menu polls the pointer";
+    EXPECT_EQ (menu->getTimerInterval(), Menu::pollIntervalMs);
 
+    // Polls while the row has been rested on for less than the delay open nothing; the first one after
+    // it opens the submenu.
+    clock += Menu::submenuDelayMs - 1;
     menu->timerCallback();
     EXPECT_EQ (menu->getCurrentSubmenu(), nullptr) << "no submenu before the delay";
-
-    while (menu->getCurrentSubmenu() == nullptr && juce::Time::getMillisecondCounter() - entered < 1000)
-        guitest::pump (5);
-
-    const auto elapsed = juce::Time::getMillisecondCounter() - entered;
+    clock += 1;
+    menu->timerCallback();
     ASSERT_NE (menu->getCurrentSubmenu(), nullptr);
-    EXPECT_GE (elapsed, 200u);
-    EXPECT_LE (elapsed, 450u) << "the first poll after the delay opens it (slack for a loaded machine)";
 
     auto* sub = menu->getCurrentSubmenu();
     EXPECT_TRUE (sub->isOnDesktop() && sub->isVisible());
@@ -259,7 +263,7 @@ TEST_F (CustomPopupMenuTest, ChoiceInSubmenuIsReportedOnceByTheTopLevelMenu)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
     MenuPointer sub (menu->getCurrentSubmenu());
     ASSERT_NE (sub.getComponent(), nullptr);
-    guitest::pump (30);
+    guitest::handlePostedMessages();
 
     // The submenu's window is blocked by the modal top-level menu: its press arrives as a modal input attempt.
     movePointer (rowCentre (*sub, 1));
@@ -275,7 +279,7 @@ TEST_F (CustomPopupMenuTest, ChoiceInSubmenuIsReportedOnceByTheTopLevelMenu)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (log.results.size(), 1u);
 
-    guitest::pump (20);
+    guitest::handlePostedMessages();
     EXPECT_EQ (menu.getComponent(), nullptr);
     EXPECT_EQ (sub.getComponent(), nullptr) << "the submenu goes with its menu";
 }
@@ -413,7 +417,7 @@ TEST_F (CustomPopupMenuTest, MenuOutlivesItsCallerAndLookAndFeelHarmlessly)
 
     EXPECT_TRUE (log.results.empty()) << "a menu whose caller is gone reports nothing";
     EXPECT_FALSE (menu->isOnDesktop());
-    guitest::pump (20);
+    guitest::handlePostedMessages();
     EXPECT_EQ (menu.getComponent(), nullptr);
 }
 
@@ -431,7 +435,7 @@ TEST_F (CustomPopupMenuTest, DismissAllClosesEveryOpenMenuReportingZero)
     EXPECT_EQ (Menu::getNumOpenMenus(), 0);
     EXPECT_EQ (Menu::dismissAllOpenMenus(), 0);
 
-    guitest::pump (20);
+    guitest::handlePostedMessages();
     EXPECT_EQ (first.getComponent(), nullptr);
     EXPECT_EQ (second.getComponent(), nullptr);
 }

@@ -308,7 +308,7 @@ TEST_F (GenericSyncDrawerTest, LockingCoversAllFourAndRandomisingSkipsTheDivisio
     const auto lockedValues = std::array { tree.valueOf (LFO1_TEMPO_SYNC), tree.valueOf (LFO1_KEYBOARD_ENABLED) };
     for (int i = 0; i < 20; ++i)
         d.randomize();
-    guitest::pump (20);
+    guitest::handlePostedMessages();
     EXPECT_EQ (tree.valueOf (LFO1_TEMPO_SYNC), lockedValues[0]);
     EXPECT_EQ (tree.valueOf (LFO1_KEYBOARD_ENABLED), lockedValues[1]);
 
@@ -318,7 +318,7 @@ TEST_F (GenericSyncDrawerTest, LockingCoversAllFourAndRandomisingSkipsTheDivisio
     for (int i = 0; i < 40; ++i)
     {
         d.randomize();
-        guitest::pump (5);
+        guitest::handlePostedMessages();
         syncSeen.insert (tree.valueOf (LFO1_TEMPO_SYNC));
     }
     EXPECT_EQ (syncSeen.size(), 2u);

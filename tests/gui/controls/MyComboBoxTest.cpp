@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         CustomPopupMenu::dismissAllOpenMenus();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
     }
 
     void rightClick()
@@ -121,7 +121,7 @@ TEST_F (MyComboBoxTest, SetUpPostsNoChangeOfItsOwn)
     other.defaultConfigPatchUpUTF8ComboBox (
         { "One", "Two", "Three", "Dummy" }, otherCaption, otherAttachment, parent, "MODE", parameters.state, nullptr);
     other.addListener (&counter);
-    guitest::pump (50);
+    guitest::handlePostedMessages();
     other.removeListener (&counter);
     otherAttachment.reset();
 
@@ -152,7 +152,7 @@ TEST_F (MyComboBoxTest, RandomisesUnlessLocked)
     for (int i = 0; i < 40; ++i)
     {
         box.randomizeParameter();
-        guitest::pump (1); // the change reaches the parameter asynchronously
+        guitest::handlePostedMessages(); // the box hands the change to the parameter asynchronously
         seen.insert (parameters.mode().getIndex());
         EXPECT_EQ (box.getSelectedItemIndex(), parameters.mode().getIndex());
     }
@@ -168,7 +168,7 @@ TEST_F (MyComboBoxTest, RandomisesUnlessLocked)
     for (int i = 0; i < 20; ++i)
     {
         box.randomizeParameter();
-        guitest::pump (1);
+        guitest::handlePostedMessages();
         EXPECT_EQ (parameters.mode().getIndex(), lockedIndex);
     }
 
@@ -208,7 +208,7 @@ TEST_F (MyComboBoxTest, MenuLocksAndUnlocks)
     chooseRow (*openMenuOnDesktop(), "Lock");
     EXPECT_TRUE (parameters.mode().isUserLocked());
     EXPECT_FALSE (box.isMenuOpen());
-    guitest::pump (10);
+    guitest::handlePostedMessages();
 
     rightClick();
     auto* menu = openMenuOnDesktop();
@@ -230,7 +230,7 @@ TEST_F (MyComboBoxTest, MenuRandomizeChoosesAnItem)
     {
         rightClick();
         chooseRow (*openMenuOnDesktop(), "Randomize");
-        guitest::pump (2);
+        guitest::handlePostedMessages();
         seen.insert (parameters.mode().getIndex());
     }
 
@@ -249,7 +249,7 @@ TEST_F (MyComboBoxTest, BoxDeletedWhileItsMenuIsOpen)
     doomed.reset();
     chooseRow (*menu, "Lock");
     EXPECT_FALSE (parameters.mode().isUserLocked()) << "the gone box's menu does nothing";
-    guitest::pump (10);
+    guitest::handlePostedMessages();
 }
 
 TEST (MyComboBoxUnbound, AnswersAsUnboundAndIgnoresOtherParameterTypes)

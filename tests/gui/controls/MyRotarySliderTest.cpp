@@ -57,6 +57,8 @@ protected:
     juce::UndoManager& undo() { return *processor.undoManager; }
     juce::String source (size_t index) { return ui().getAvailableSources()[index]; }
 
+    bool treeHoldsTheParameter() { return guitest::treeHolds (processor.parameters, { "LADDER_RES" }); }
+
     void select (const juce::String& id)
     {
         ui().setSelectedSource (id);
@@ -293,7 +295,7 @@ TEST_F (MyRotarySliderTest, RingDragsBelowTheThresholdRecordNothing)
 TEST_F (MyRotarySliderTest, WheelStepsWithinHalfASecondUndoAsOneStep)
 {
     knob.setCurrentValue (0.2, juce::sendNotificationSync);
-    guitest::pump (700);
+    ASSERT_TRUE (treeHoldsTheParameter());
     const auto stepsBefore = countOf (undo().getUndoDescriptions(), "Wheel");
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
@@ -302,13 +304,13 @@ TEST_F (MyRotarySliderTest, WheelStepsWithinHalfASecondUndoAsOneStep)
     {
         knob.slider.lastWheelTime = juce::Time::getMillisecondCounterHiRes() - millisecondsSinceLastTurn;
         knob.slider.mouseWheelMove (guitest::mouseEventAt (knob.slider, bodyCentre, {}), wheel);
-        guitest::pump (700); // lets the parameter tree record the change
+        ASSERT_TRUE (treeHoldsTheParameter());
     };
 
     turn (1.0e6);
     EXPECT_NEAR (knob.getCurrentValue(), 0.24, 1e-6);
     turn (100.0);
-    turn (400.0);
+    turn (250.0); // well inside the half second: the machine may take its time between the lines
     EXPECT_NEAR (knob.getCurrentValue(), 0.32, 1e-6);
     EXPECT_EQ (countOf (undo().getUndoDescriptions(), "Wheel"), stepsBefore + 1);
 
@@ -355,48 +357,55 @@ TEST_F (MyRotarySliderTest, TimerRunsOnlyWhileModulatedAndVisible)
 }
 
 // The knob's track is see-through, so each repaint of it also paints what lies behind: a modulated
-// knob whose modulated value stands still (nothing plays) must not repaint on its ticks.
+// knob whose modulated value stands still (nothing plays) must not repaint on its ticks. The repaints
+// asked of the window are counted, not the paints: the display server's own exposures paint too, as
+// many as a loaded server sends.
 TEST_F (MyRotarySliderTest, ModulatedKnobRepaintsNothingWhileItsModulatedValueStandsStill)
 {
-    struct PaintCounter : juce::Component
+    // Hears every repaint that reaches the window, whoever asks; a window on the desktop paints
+    // itself as usual.
+    struct RepaintRecorder : juce::CachedComponentImage
     {
-        void paint (juce::Graphics&) override { ++paints; }
-        int paints = 0;
+        explicit RepaintRecorder (int& count)
+            : requests (count)
+        {
+        }
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return heard(); }
+        bool invalidate (const juce::Rectangle<int>&) override { return heard(); }
+        bool heard()
+        {
+            ++requests;
+            return true; // the repaint goes on to the window
+        }
+        void releaseResources() override {}
+        int& requests;
     };
 
     connect (source (0), 0.5f);
     ASSERT_TRUE (knob.slider.isTimerRunning());
 
-    PaintCounter window;
+    juce::Component window;
+    int repaints = 0;
+    window.setCachedComponentImage (new RepaintRecorder (repaints));
     window.setBounds (100, 100, 100, 120);
     window.addAndMakeVisible (knob);
     vektest::tolerateBareXDisplay();
     window.addToDesktop (0);
     window.setVisible (true);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (!knob.slider.filledTracks.paintedGhostPosition.has_value() && juce::Time::getMillisecondCounter() < deadline)
-        guitest::pump (10);
-    ASSERT_TRUE (knob.slider.filledTracks.paintedGhostPosition.has_value()) << "the window was never painted";
+    // The ticks compare with what was last painted, so the knob is painted once first.
+    ASSERT_TRUE (guitest::pumpUntil ([&] { return knob.slider.filledTracks.paintedGhostPosition.has_value(); }))
+        << "the window was never painted";
 
-    // Let the display server's own exposures pass: the window is quiet once four pumps bring no paint.
-    for (int quiet = 0, last = -1; quiet < 4 && juce::Time::getMillisecondCounter() < deadline + 5000;)
-    {
-        quiet = window.paints == last ? quiet + 1 : 0;
-        last = window.paints;
-        guitest::pump (50);
-    }
-    const int painted = window.paints;
+    // The ticks run here, with no message loop between them: nothing else can ask for a repaint.
+    repaints = 0;
     for (int i = 0; i < 8; ++i)
-    {
         knob.slider.timerCallback();
-        guitest::pump (40);
-    }
-    // A repainting tick paints once each time (eight); a loaded display server may still send a stray
-    // exposure.
-    EXPECT_LE (window.paints - painted, 1);
+    EXPECT_EQ (repaints, 0);
     EXPECT_TRUE (knob.slider.isTimerRunning()) << "still following the modulation";
     window.removeChildComponent (&knob);
+    window.setCachedComponentImage (nullptr);
 }
 
 TEST_F (MyRotarySliderTest, RingFollowsTheSelectedSourceAndItsAmount)
@@ -565,6 +574,6 @@ TEST_F (MyRotarySliderTest, AKnobDeletedWhileItsMenuIsOpenIsLeftAlone)
     doomedAttachment.reset();
     doomed.reset();
     CustomPopupMenu::dismissAllOpenMenus();
-    guitest::pump (50);
+    guitest::handlePostedMessages();
     EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 0);
 }

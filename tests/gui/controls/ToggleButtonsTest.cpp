@@ -106,7 +106,7 @@ protected:
     void TearDown() override
     {
         CustomPopupMenu::dismissAllOpenMenus();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
     }
 
     juce::Colour buttonCentre() { return guitest::snapshot (toggle).getPixelAt (30, 30); }

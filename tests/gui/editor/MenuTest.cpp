@@ -169,9 +169,7 @@ TEST_F (MenuBarTest, AClickOnTheUpdateNoticeOpensTheRealDialog)
     EXPECT_EQ (window->getName(), "Software Update Available");
     juce::Component::SafePointer<juce::Component> watch (window);
     window->exitModalState (0);
-    for (int i = 0; i < 100 && watch != nullptr; ++i)
-        guitest::pump (20);
-    EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return watch == nullptr; })) << "the window goes";
 }
 
 TEST_F (MenuBarTest, OverlayButtonCyclesOffSmartFullAndReportsEachMode)
@@ -211,7 +209,7 @@ TEST_F (MenuBarTest, MPEButtonTogglesAndSettingsButtonReports)
     for (const bool expectOn : { true, false })
     {
         menu->mpeButton.triggerClick();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         EXPECT_EQ (menu->mpeEnabled, expectOn);
         const auto state =
             lookAndFeelColour (expectOn ? juce::TextButton::buttonOnColourId : juce::TextButton::textColourOffId);
@@ -229,6 +227,6 @@ TEST_F (MenuBarTest, MPEButtonTogglesAndSettingsButtonReports)
     menu->onMPEToggled = nullptr;
     menu->onModOverlayModeChanged = nullptr;
     menu->mpeButton.triggerClick();
-    guitest::pump (20);
+    guitest::handlePostedMessages();
     EXPECT_TRUE (menu->mpeEnabled);
 }

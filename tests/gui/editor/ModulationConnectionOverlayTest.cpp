@@ -147,9 +147,7 @@ TEST (ModulationConnectionOverlay, AChangeAnnouncedOffTheMessageThreadIsHandledO
 
     std::thread ([&] { overlay->changeListenerCallback (nullptr); }).join();
     EXPECT_FALSE (overlay->needsRebuild); // nothing touched from the other thread
-    for (int i = 0; i < 500 && !overlay->needsRebuild; ++i)
-        guitest::pump (10);
-    EXPECT_TRUE (overlay->needsRebuild);
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return overlay->needsRebuild; }));
 
     // A change handed over just before the overlay goes away is dropped.
     std::thread ([&] { overlay->changeListenerCallback (nullptr); }).join();

@@ -45,7 +45,7 @@ struct EditorRig
     {
         for (auto* alert : alertWindows())
             alert->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        guitest::handlePostedMessages();
     }
 
     static CustomPopupMenu* openMenu()
@@ -203,12 +203,12 @@ TEST (PluginEditorActions, TheGlobalMenuOpensOnlyOnTheBarsOwnSurfaceWithARightCl
         const auto time = juce::Time::currentTimeMillis();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, testCase.button, 1.0f, 0.0f, time);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, time + 10);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        guitest::handlePostedMessages();
         EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), testCase.opens ? 1 : 0) << testCase.name;
         CustomPopupMenu::dismissAllOpenMenus();
         // A press on the preset bar's name opens the explorer; close it again.
         bar.presetManagerUI.closeExplorer();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        guitest::handlePostedMessages();
     }
 }
 
@@ -301,7 +301,7 @@ TEST (PluginEditorActions, AMenuLeftOpenAcrossAThemeRebuildReachesNothing)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    guitest::handlePostedMessages();
 
     EXPECT_FALSE (rig.content().isAnyModuleLocked());
 }

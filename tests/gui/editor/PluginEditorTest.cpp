@@ -332,8 +332,7 @@ TEST (PluginEditor, AnLfoSyncDrawerOpensOverThePanelsInsteadOfInsideItsOwnPanel)
                 drawer = d;
         return drawer != nullptr;
     };
-    for (int i = 0; i < 200 && !openedOverThePanels(); ++i)
-        guitest::pump (10);
+    guitest::pumpUntil (openedOverThePanels);
 
     ASSERT_NE (drawer, nullptr) << "the drawer found no layer to open beside";
     const auto drawerIndex = content.getIndexOfChildComponent (drawer);

@@ -19,7 +19,7 @@ struct SettingsRig
         {
             menu = std::make_unique<SettingsMenu> (config);
             menu->setBounds (0, 0, 1670, 960);
-            guitest::pump (20); // the loaded selections notify asynchronously
+            guitest::handlePostedMessages(); // the loaded selections notify asynchronously
         }
         return *menu;
     }
@@ -134,7 +134,7 @@ TEST (SettingsMenu, SavesEveryGroupThroughItsTableAndWritesTheFile)
     page.slideModeCombo->setSelectedId (2, juce::sendNotificationSync);
     page.dynamicFullRangeToggle->setToggleState (true, juce::dontSendNotification);
     page.saveButton.onClick();
-    guitest::pump (20);
+    guitest::handlePostedMessages();
 
     EXPECT_EQ (savedCalls, 1);
     ConfigLoader reread (rig.folder);
@@ -276,7 +276,7 @@ TEST (SettingsMenu, LaysOutTheGroupsAndMovesThemWithTheOptionalRows)
     page.manualSliders[0]->setValue (500.0);
     page.manualSliders[3]->setValue (2000.0);
     page.qualityCombo->setSelectedId (SettingsMenu::manualQualityId, juce::sendNotificationSync);
-    guitest::pump (20);
+    guitest::handlePostedMessages(); // the capped value reaches the slider asynchronously
     EXPECT_EQ (page.manualSliders[3]->getValue(), 500.0);
     EXPECT_EQ (page.manualSliders[3]->getMaximum(), 500.0);
 
@@ -294,7 +294,7 @@ TEST (SettingsMenu, CancelHidesThePageAndKeepsTheEdits)
 
     page.usernameEditor->setText ("unsaved");
     page.cancelButton.onClick();
-    guitest::pump (20);
+    guitest::handlePostedMessages();
 
     EXPECT_FALSE (page.isVisible());
     EXPECT_EQ (closes, 1);

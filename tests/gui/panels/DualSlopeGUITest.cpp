@@ -23,7 +23,7 @@ protected:
     void TearDown() override
     {
         CustomPopupMenu::dismissAllOpenMenus();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         top.removeFromDesktop();
     }
 
@@ -238,7 +238,7 @@ TEST_F (DualSlopeGUITest, ModuleOperationsReachTheGroupsAndDrawers)
     for (int i = 0; i < 30; ++i)
     {
         panel.randomizeAllParameters();
-        guitest::pump (5);
+        guitest::handlePostedMessages(); // the knobs hand their random values over asynchronously
         attackSeen.insert (tree.valueOf (DSLOPE1_ENV1_ATTACK));
         curveSeen.insert (tree.valueOf (DSLOPE1_ENV2_CURVE));
         keyboardSeen.insert (tree.valueOf (DSLOPE1_ENV2_KEYBOARD_ENABLED));

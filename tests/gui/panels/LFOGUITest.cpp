@@ -22,7 +22,7 @@ protected:
     void TearDown() override
     {
         CustomPopupMenu::dismissAllOpenMenus();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         top.removeFromDesktop();
     }
 

@@ -122,7 +122,7 @@ TEST_F (ModuleRowPanels, OutputRandomiseLeavesDriveAndLevelAndLockReachesTheLeve
     {
         const float balance = value (OUT_BALANCE), clip = value (OUT_SOFT_CLIP);
         panel.randomizeAllParameters();
-        guitest::pump (5); // knobs hand their random values over asynchronously
+        guitest::handlePostedMessages(); // knobs hand their random values over asynchronously
         balanceMoved = balanceMoved || value (OUT_BALANCE) != balance;
         clipMoved = clipMoved || value (OUT_SOFT_CLIP) != clip;
         ASSERT_EQ (value (OUT_DRIVE), drive);
@@ -144,7 +144,7 @@ TEST_F (ModuleRowPanels, OutputRandomiseLeavesDriveAndLevelAndLockReachesTheLeve
     for (int i = 0; i < 10; ++i)
     {
         panel.randomizeAllParameters();
-        guitest::pump (5);
+        guitest::handlePostedMessages();
     }
     EXPECT_EQ (value (OUT_BALANCE), balance);
     panel.balanceKnob.setParameterLocked (false);

@@ -98,7 +98,8 @@ TEST (PIM2GUI, DraggingAProbeWritesItsPositionAsOneUndoStepNamedAfterIt)
     Panel p;
     p.set (PIM2_POS3_X, 0.5f);
     p.set (PIM2_POS3_Y, 0.5f);
-    vistest::pumpFor (200); // the tree takes these writes before the drag begins its own step
+    // The tree takes these writes before the drag begins its own step.
+    ASSERT_TRUE (guitest::treeHolds (p.processor.parameters, { PIM2_POS3_X, PIM2_POS3_Y }));
     auto& undo = *p.processor.undoManager;
     const auto start = p.pad().getProbe (2).position;
     ASSERT_EQ (start, juce::Point<float> (0.5f, 0.5f));
@@ -116,8 +117,8 @@ TEST (PIM2GUI, DraggingAProbeWritesItsPositionAsOneUndoStepNamedAfterIt)
     EXPECT_NEAR (p.pad().getProbe (2).position.y, 0.75f, 1e-6f);
 
     // The tree records the writes a moment later, inside the transaction the press began.
-    ASSERT_TRUE (pumpUntil ([&] { return undo.getUndoDescription() == "Move Probe 3" && undo.canUndo(); }));
-    pumpUntil ([&] { return false; }, 100);
+    ASSERT_TRUE (guitest::treeHolds (p.processor.parameters, { PIM2_POS3_X, PIM2_POS3_Y }));
+    EXPECT_EQ (undo.getUndoDescription(), "Move Probe 3");
     undo.undo();
     EXPECT_NEAR (p.value (PIM2_POS3_X), 0.5f, 1e-6f);
     EXPECT_NEAR (p.value (PIM2_POS3_Y), 0.5f, 1e-6f);

@@ -99,7 +99,9 @@ TEST_F (VEKGUITest, OnlyARightPressOnTheTitleOpensTheMenuAndPressesAreDebounced)
     EXPECT_EQ (paneltest::openModuleMenu(), nullptr);
     CustomPopupMenu::dismissAllOpenMenus();
 
-    rightPressOnTitle (50);
+    // Right after an accepted press (the debounce's own test walks the 100 ms edge with a clock of its
+    // own): the whole interval is left for the machine to get from one line to the next.
+    rightPressOnTitle (0);
     EXPECT_EQ (paneltest::openModuleMenu(), nullptr);
 
     rightPressOnTitle (150);

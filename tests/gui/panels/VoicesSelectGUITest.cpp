@@ -89,7 +89,7 @@ TEST (VoicesSelectGUI, TogglesFollowTheVoiceParametersAndTheirActivity)
     voice2->setValueNotifyingHost (0.0f);
     s.processor.sharedData.voiceActive[2] = true;
     EXPECT_TRUE (vistest::pumpUntil ([&] { return !s.strip->getVoiceButton (2).button.getToggleState(); }));
-    guitest::pump (150);
+    s.strip->timerCallback(); // a tick that sees the voice sounding
     EXPECT_TRUE (guitest::coloursMatch (s.shownColour (2), s.idle().darker (0.7f), 12)) << s.shownColour (2).toString();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/controls/GuiTestSupport.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "gui/presetbrowser/PresetsExplorer.h"
 #include "presets/PresetTestRig.h"
@@ -73,7 +74,7 @@ protected:
     {
         explorer = std::make_unique<PresetsExplorer> (*rig.manager, [this] { ++selectionCallbacks; });
         explorer->setSize (width, height);
-        pump (30); // the initial sort by name arrives asynchronously
+        guitest::handlePostedMessages(); // the initial sort by name arrives asynchronously
         return *explorer;
     }
 

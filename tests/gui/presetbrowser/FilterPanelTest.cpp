@@ -148,7 +148,7 @@ TEST_F (ExplorerTest, ChipPanelFiltersTheTableAndCollapsesLongSections)
 
     // Clear All Filters empties every set.
     panel.clearButton.triggerClick();
-    pump (20);
+    guitest::handlePostedMessages();
     EXPECT_TRUE (view.presetFilter.genres.empty());
     EXPECT_FALSE (view.filterButton.isActive);
     EXPECT_FALSE (panel.clearButton.isEnabled());

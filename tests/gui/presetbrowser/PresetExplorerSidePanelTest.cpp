@@ -18,11 +18,28 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::String& path)
     return juce::XmlDocument::parse (juce::File (path));
 }
 
-// Types into an editor as a user would and lets the change message arrive.
+// Hears an editor's change messages. Every listener hears a change within the same message, so once
+// this one has heard it the explorer has too.
+struct ChangeProbe : juce::TextEditor::Listener
+{
+    explicit ChangeProbe (juce::TextEditor& e)
+        : editor (e)
+    {
+        editor.addListener (this);
+    }
+    ~ChangeProbe() override { editor.removeListener (this); }
+    void textEditorTextChanged (juce::TextEditor&) override { ++changes; }
+
+    juce::TextEditor& editor;
+    int changes = 0;
+};
+
+// Types into an editor as a user would and waits for its change message to reach the explorer.
 void type (juce::TextEditor& editor, const juce::String& text)
 {
+    ChangeProbe probe (editor);
     editor.setText (text, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (guitest::pumpUntil ([&] { return probe.changes > 0; })) << "the change message arrives";
 }
 } // namespace
 
@@ -34,14 +51,21 @@ TEST_F (ExplorerTest, EditsReachTheListAfterTheTimerAndTheFileOnFocusLoss)
     view.table.selectRow (row);
     const auto path = view.presets[(size_t) row].path;
 
-    // Three keystrokes in one burst: the first arms the timer, the others ride along.
-    view.genreField.editor.setText ("A", true);
-    view.genreField.editor.setText ("Am", true);
-    type (view.genreField.editor, "Amb");
+    // Three keystrokes in one burst: the first arms the timer, the others ride along. Each change reaches
+    // the explorer as the editor's change message would, with no message loop run in between: the timer
+    // cannot fire before the checks, however early a loaded machine lets it.
+    auto& editor = view.genreField.editor;
+    for (const auto* text : { "A", "Am", "Amb" })
+    {
+        editor.setText (text, false);
+        view.textEditorTextChanged (editor);
+    }
     EXPECT_TRUE (view.editPending);
+    EXPECT_TRUE (view.isTimerRunning());
+    EXPECT_EQ (view.getTimerInterval(), PresetsExplorer::refreshEditDelayMs);
     EXPECT_EQ (view.selectedXml->getStringAttribute ("Genre"), "Pad") << "nothing before the timer fires";
 
-    EXPECT_TRUE (pumpUntil ([&] { return !view.editPending; }));
+    EXPECT_TRUE (pumpUntil ([&] { return !view.editPending; })) << "the timer fires";
     EXPECT_EQ (view.selectedXml->getStringAttribute ("Genre"), "Amb");
     EXPECT_EQ (view.presets[(size_t) row].genre, "Amb");
     EXPECT_EQ (rig.manager->lastEditedPresetPath, path);
@@ -160,8 +184,8 @@ TEST_F (ExplorerTest, APressOutsideAFocusedFieldEndsTheEditAndWritesTheFile)
 
     auto& editor = view.genreField.editor;
     editor.grabKeyboardFocus();
-    pump (20);
-    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+    // The window takes the focus when the display server says so.
+    ASSERT_TRUE (pumpUntil ([&] { return editor.hasKeyboardFocus (true); }));
 
     type (editor, "Drone");
     // While focused the field hears every press in the application; this one lands on the table.

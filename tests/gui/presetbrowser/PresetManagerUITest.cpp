@@ -33,7 +33,7 @@ protected:
             ++dialogsShown;
             onChosen (dialogAnswer);
         };
-        pump (30);
+        guitest::handlePostedMessages(); // the explorer inside sorts and fills its table asynchronously
         return *bar;
     }
 
@@ -129,7 +129,7 @@ TEST_F (PresetBarTest, SavesOnlyUnderTheChosenNameIntoTheUserFolder)
     const auto elsewhere = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vek-elsewhere");
     dialogAnswer = elsewhere.getChildFile ("MyPatch .noodle");
     bar->saveButton.triggerClick();
-    pump (50);
+    guitest::handlePostedMessages();
 
     const auto saved = PresetManager::defaultDirectoryUser().getChildFile ("MyPatch.noodle");
     ASSERT_TRUE (saved.existsAsFile());
@@ -212,7 +212,7 @@ TEST_F (PresetBarTest, DeletesOnlyAnUnprotectedListedPresetInsideThePresetsFolde
         const int rowsBefore = rig.manager->presetsData.getNumChildElements();
 
         bar->deleteButton.triggerClick();
-        pump (20);
+        guitest::handlePostedMessages();
         ASSERT_NE (bar->deletePrompt, nullptr);
         EXPECT_EQ (bar->deletePrompt->payload, c.path);
         EXPECT_EQ (bar->deletePrompt->getBounds(), juce::Rectangle<int> (2, 2, 371, 31));
@@ -235,7 +235,7 @@ TEST_F (PresetBarTest, DeletesOnlyAnUnprotectedListedPresetInsideThePresetsFolde
     // "No" deletes nothing.
     rig.manager->currentPresetPath = files[1].getFullPathName();
     bar->deleteButton.triggerClick();
-    pump (20);
+    guitest::handlePostedMessages();
     bar->deletePrompt->noButton.onClick();
     EXPECT_EQ (bar->deletePrompt, nullptr);
     EXPECT_TRUE (files[1].existsAsFile());
@@ -309,7 +309,7 @@ TEST_F (PresetBarTest, PreviousAndNextStepThroughTheRowsWithoutWrapping)
     const auto pathOfRow = [&] (int row) { return explorerRef.presets[(size_t) row].path; };
 
     bar->prevButton.triggerClick(); // nothing selected: the first row
-    pump (20);
+    guitest::handlePostedMessages();
     EXPECT_EQ (explorerRef.selectedRow, 0);
     EXPECT_EQ (rig.manager->currentPresetPath, pathOfRow (0));
 
@@ -357,7 +357,7 @@ TEST_F (PresetBarTest, TheExplorerOpensDimmedInTheEditorAndClosesOnEscapeOrAClic
     {
         told.clear();
         bar->presetNameButton.triggerClick();
-        pump (30);
+        guitest::handlePostedMessages();
         ASSERT_NE (bar->explorerModal, nullptr);
         auto* modal = bar->explorerModal.get();
         EXPECT_EQ (modal->getParentComponent(), &window);
@@ -369,7 +369,7 @@ TEST_F (PresetBarTest, TheExplorerOpensDimmedInTheEditorAndClosesOnEscapeOrAClic
 
         // A second click on the name leaves the open modal alone.
         bar->presetNameButton.triggerClick();
-        pump (20);
+        guitest::handlePostedMessages();
         EXPECT_EQ (bar->explorerModal.get(), modal);
 
         if (round == 0)

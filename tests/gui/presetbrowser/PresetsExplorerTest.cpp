@@ -92,7 +92,7 @@ TEST_F (ExplorerTest, HeaderClicksSortNaturallyWithTiesByName)
     {
         SCOPED_TRACE (juce::String (c.columnId) + (c.forwards ? " forwards" : " backwards"));
         view.table.getHeader().setSortColumnId (c.columnId, c.forwards);
-        pump (30);
+        guitest::handlePostedMessages(); // the header asks for the sort asynchronously
         EXPECT_EQ (shownNames(), c.order);
         // The manager's own list is reordered in place.
         EXPECT_EQ (rig.manager->presetsData.getFirstChildElement()->getStringAttribute ("Name"), c.order[0]);
@@ -144,7 +144,7 @@ TEST_F (ExplorerTest, FilterSetsKeepExactMatchesAndRefreshesCoalesce)
     const auto before = view.completedRefreshes;
     for (int i = 0; i < 10; ++i)
         view.UpdateTableContent();
-    pump (50);
+    guitest::handlePostedMessages();
     EXPECT_EQ (view.completedRefreshes, before + 1);
     EXPECT_EQ (view.getNumRows(), 5);
 }
@@ -169,7 +169,7 @@ TEST_F (ExplorerTest, SnapshotOfTheExplorerWithAFixtureLibrary)
         for (auto& chip : section.chips)
             if (section.name == "Genre" && chip->text == "Lead")
                 chip->onClick();
-    pump (30);
+    guitest::handlePostedMessages();
 
     const auto image = guitest::snapshot (view);
     guitest::writeSnapshot (image, "preset_explorer");

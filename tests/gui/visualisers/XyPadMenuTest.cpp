@@ -159,7 +159,7 @@ TEST_F (XyPadTest, ARightClickOpensOneMenuAndDismissalRearmsIt)
     EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 1);
 
     CustomPopupMenu::dismissAllOpenMenus();
-    guitest::pump (50);
+    guitest::handlePostedMessages();
     EXPECT_FALSE (pad.isMenuOpen());
     release (pad, { 100, 100 }, guitest::rightButton);
     EXPECT_TRUE (pad.isMenuOpen()) << "a release opens it when no menu is up";
@@ -176,7 +176,7 @@ TEST_F (XyPadTest, APadDeletedWhileItsMenuIsOpenIsLeftAlone)
     doomed->setLookAndFeel (nullptr);
     doomed.reset();
     CustomPopupMenu::dismissAllOpenMenus();
-    guitest::pump (50);
+    guitest::handlePostedMessages();
     EXPECT_EQ (CustomPopupMenu::getNumOpenMenus(), 0);
 }
 
@@ -267,10 +267,7 @@ TEST_F (XyPadTest, KnobsPanelShowsBothKnobsAndGivesThemBack)
     pad.getYSlider().setParameterLocked (false);
 
     box->dismiss();
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (pad.getCallOut() != nullptr && juce::Time::getMillisecondCounter() < deadline)
-        guitest::pump (10);
-    EXPECT_EQ (pad.getCallOut(), nullptr);
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return pad.getCallOut() == nullptr; }));
     EXPECT_EQ (pad.getXSlider().getParentComponent(), nullptr);
     EXPECT_EQ (pad.getYSlider().getParentComponent(), nullptr);
     pad.removeFromDesktop();
@@ -290,5 +287,5 @@ TEST_F (XyPadTest, CallOutTargetOfALowPadKeepsAPositiveHeight)
     ASSERT_NE (doomed->getCallOut(), nullptr);
     doomed->setLookAndFeel (nullptr);
     doomed.reset();
-    guitest::pump (50);
+    guitest::handlePostedMessages();
 }

@@ -166,9 +166,9 @@ TEST_F (XyPadTest, APressMovesBothValuesThroughTheKnobs)
     release (pad, { 62.5f, 52.5f });
 
     // The values reach the parameters through the knobs' attachments.
-    guitest::pump (50);
     const auto* x = processor.parameters.getParameter (xId());
-    EXPECT_NEAR (x->convertFrom0to1 (x->getValue()), 0.25f, 0.002f);
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return std::abs (x->convertFrom0to1 (x->getValue()) - 0.25f) <= 0.002f; }))
+        << x->convertFrom0to1 (x->getValue());
     EXPECT_LT (pad.getThumbPosition().getDistanceFrom (pad.parametersToPolarPosition (0.25f, 7.5f)), 0.01f);
 }
 
@@ -311,10 +311,14 @@ TEST_F (XyPadTest, AxisAdaptorsForwardToOneKnobEachAndShareThePadArea)
     for (int attempt = 0; attempt < 10 && y.getCurrentValue() == 5.0; ++attempt)
         y.randomizeParameter();
     EXPECT_NE (y.getCurrentValue(), 5.0);
-    guitest::pump (20);
-    EXPECT_LT (
-        pad.getThumbPosition().getDistanceFrom (pad.parametersToPolarPosition (0.5f, (float) y.getCurrentValue())),
-        0.01f);
+    EXPECT_TRUE (guitest::pumpUntil (
+        [&]
+        {
+            return pad.getThumbPosition().getDistanceFrom (
+                       pad.parametersToPolarPosition (0.5f, (float) y.getCurrentValue()))
+                   < 0.01f;
+        }))
+        << "the thumb follows the randomised knob";
     x.setParameterLocked (false);
 }
 

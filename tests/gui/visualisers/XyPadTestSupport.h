@@ -37,7 +37,7 @@ protected:
     {
         CustomPopupMenu::dismissAllOpenMenus();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        guitest::pump (20);
+        guitest::handlePostedMessages();
         pad.setLookAndFeel (nullptr);
     }
 

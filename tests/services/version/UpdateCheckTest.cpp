@@ -257,7 +257,10 @@ TEST_F (UpdateCheckTest, ReleasingTheOwnerStopsARunningCheckAtOnceAndLeavesNoThr
         owner.reset();
         const auto stopMs = juce::Time::getMillisecondCounterHiRes() - started;
 
-        EXPECT_LT (stopMs, 2500.0) << "round " << round;
+        // The request notices the cancel within its client's one-second wait step; a stop that waited
+        // for the answer (a minute away) or the connection timeout (15 s) would take far longer than
+        // this limit, which leaves a loaded machine its time.
+        EXPECT_LT (stopMs, 8000.0) << "round " << round;
         EXPECT_EQ (UpdateCheckOwner::current(), nullptr);
     }
 

@@ -1,6 +1,7 @@
 #include "BareXDisplay.h"
 #include "VersionTestSupport.h"
 
+#include "gui/controls/GuiTestSupport.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/VEKSingleton.h"
 #include "services/version/UpdateDialog.h"
@@ -59,7 +60,7 @@ struct OpenDialog
         auto* button = dynamic_cast<juce::Button*> (childWithText (*component, buttonText));
         ASSERT_NE (button, nullptr);
         button->onClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        guitest::handlePostedMessages(); // the modal state ends and calls back asynchronously
     }
 
     std::unique_ptr<juce::DialogWindow> window;
@@ -241,7 +242,7 @@ TEST (UpdateDialog, DownloadOpensOnlyASafeAddressAndClosesWithOne)
             EXPECT_EQ (dialog.result, -1) << "the dialog stays open for " << c.url;
             EXPECT_TRUE (dialog.window->isCurrentlyModal());
             dialog.window->exitModalState (0);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            guitest::handlePostedMessages();
         }
     }
 }
@@ -291,8 +292,7 @@ TEST (UpdateDialog, OpensFromTheCacheOnlyForAnActionableRelease)
     // Ending the modal state deletes the window with its component.
     juce::Component::SafePointer<juce::Component> watch (window);
     window->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return watch == nullptr; }));
 
     vektest::updateCacheFile().deleteFile();
 }
