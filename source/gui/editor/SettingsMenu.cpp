@@ -50,6 +50,17 @@ juce::Label& makeLabel (std::unique_ptr<juce::Label>& label, const juce::String&
     return *label;
 }
 
+// The captions of the 120 x 25 rows: one too long for a line of the standard font wraps onto two
+// lines of a font that fits them.
+void fitRowCaption (juce::Label& label)
+{
+    constexpr int rowWidth = 120;
+    constexpr int rowHeight = 25;
+    const auto border = label.getBorderSize();
+    if (label.getFont().getStringWidthFloat (label.getText()) > (float) (rowWidth - border.getLeftAndRight()))
+        label.setFont (label.getFont().withHeight ((float) (rowHeight - border.getTopAndBottom()) / 2.0f));
+}
+
 template <typename ComboType>
 ComboType& makeCombo (std::unique_ptr<ComboType>& combo, const juce::StringArray& items, juce::Component& parent)
 {
@@ -88,6 +99,16 @@ SettingsMenu::SettingsMenu (ConfigLoader& settings)
     setupAppearanceControls();
     setupMIDIControls();
     setupSaveControls();
+    for (auto* caption : { qualityLabel.get(),
+                           modulationSampleRateLabel.get(),
+                           oversamplingLabel.get(),
+                           usernameLabel.get(),
+                           themeLabel.get(),
+                           screenScaleLabel.get(),
+                           classicPitchBendLabel.get(),
+                           mpePitchBendLabel.get(),
+                           slideModeLabel.get() })
+        fitRowCaption (*caption);
 
     loadSettings();
     updateManualQualityVisibility();
