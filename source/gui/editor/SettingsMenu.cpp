@@ -50,15 +50,15 @@ juce::Label& makeLabel (std::unique_ptr<juce::Label>& label, const juce::String&
     return *label;
 }
 
-// The captions of the 120 x 25 rows: one too long for a line of the standard font wraps onto two
-// lines of a font that fits them.
+// The captions of the 120 x 25 rows: one too long for the row at the standard font takes the font
+// height at which it fits, rather than being squashed or cut.
 void fitRowCaption (juce::Label& label)
 {
-    constexpr int rowWidth = 120;
-    constexpr int rowHeight = 25;
-    const auto border = label.getBorderSize();
-    if (label.getFont().getStringWidthFloat (label.getText()) > (float) (rowWidth - border.getLeftAndRight()))
-        label.setFont (label.getFont().withHeight ((float) (rowHeight - border.getTopAndBottom()) / 2.0f));
+    constexpr float rowWidth = 120.0f;
+    const auto font = label.getFont();
+    const auto width = font.getStringWidthFloat (label.getText());
+    if (width > rowWidth)
+        label.setFont (font.withHeight (font.getHeight() * rowWidth / width * 0.98f));
 }
 
 template <typename ComboType>

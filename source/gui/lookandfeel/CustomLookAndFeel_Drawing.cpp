@@ -111,6 +111,13 @@ constexpr float smallestFittingScale = 0.85f;
 
 juce::StringArray explicitLines (const juce::String& text) { return juce::StringArray::fromLines (text); }
 
+// A closed combo box shows its choice through a label of its own, which ends a long choice in an
+// ellipsis: it keeps its font and border.
+bool isComboBoxText (const juce::Label& label)
+{
+    return dynamic_cast<const juce::ComboBox*> (label.getParentComponent()) != nullptr;
+}
+
 float widestLine (const juce::Font& font, const juce::StringArray& lines)
 {
     auto widest = 0.0f;
@@ -126,6 +133,9 @@ juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
     // for: a caption's font never grows taller than its box, and shrinks a little where its lines are
     // a little too wide for a box that has room for no further line.
     auto font = platform::withJapaneseGlyphs (LookAndFeel_V4::getLabelFont (label), label.getText());
+    if (isComboBoxText (label))
+        return font;
+
     const auto lines = explicitLines (label.getText());
     const auto lineCount = (float) juce::jmax (1, lines.size());
     const auto boxWidth = (float) label.getWidth();
@@ -148,6 +158,9 @@ juce::BorderSize<int> CustomLookAndFeel::getLabelBorderSize (juce::Label& label)
     // The label's border gives way to its text: a caption box exactly as high as its font, or a title
     // barely wider than its text, would otherwise lose the descenders or the ends of the text.
     const auto border = label.getBorderSize();
+    if (isComboBoxText (label))
+        return border;
+
     const auto font = getLabelFont (label);
     const auto lines = explicitLines (label.getText());
     const auto textHeight = font.getHeight() * (float) juce::jmax (1, lines.size());
