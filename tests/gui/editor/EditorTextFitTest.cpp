@@ -181,6 +181,7 @@ TEST (EditorTextFit, EveryTooltipIsDrawnInsideItsBubble)
             juce::Graphics g (image);
             look.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
         }
+        guitest::writeSnapshot (image, "tooltip-" + juce::String (tips.indexOf (tip)));
 
         // Ink in the outermost pixels inside the outline means the text runs past the bubble.
         const auto inkAt = [&] (int x, int y) { return isInk (image.getPixelAt (x, y), background); };
