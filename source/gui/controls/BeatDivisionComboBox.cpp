@@ -24,6 +24,9 @@ constexpr std::array<Group, 4> groups {
 constexpr float labelFontHeight = 14.0f;
 constexpr int labelInset = 2;
 constexpr int arrowSpace = 20;
+// Where a combo box's own text starts (its label's border): the painted label keeps clear of the
+// outline the same way.
+constexpr int textIndent = 5;
 constexpr int menuItemHeight = 20;
 
 int divisionOrFallback (int index)
@@ -252,7 +255,7 @@ void BeatDivisionComboBox::paint (juce::Graphics& g)
     g.setColour (findColour (juce::ComboBox::textColourId));
     g.setFont (juce::Font (labelFontHeight, juce::Font::plain));
     g.drawText (shortLabelFor (getCurrentDivision()),
-                getLocalBounds().reduced (labelInset).withTrimmedRight (arrowSpace),
+                getLocalBounds().reduced (labelInset).withTrimmedRight (arrowSpace).withTrimmedLeft (textIndent),
                 juce::Justification::centredLeft,
                 true);
 }

@@ -1,10 +1,10 @@
 #include "gui/editor/Menu.h"
 
 #include "gui/editor/EditorContext.h"
+#include "gui/editor/UpdateDialog.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/VEKSingleton.h"
-#include "services/version/UpdateDialog.h"
 #include "services/version/VersionChecker.h"
 #include "services/version/VersionInfo.h"
 

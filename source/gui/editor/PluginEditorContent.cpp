@@ -2,6 +2,7 @@
 
 #include "gui/controls/CustomPopupMenu.h"
 #include "gui/editor/ModulationConnectionOverlay.h"
+#include "gui/editor/MpeNoticeWindow.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
@@ -579,8 +580,8 @@ void PluginEditorContent::handleMPEToggled (bool on)
 
 void PluginEditorContent::showMPEInfoPopup()
 {
-    auto alert = std::make_unique<juce::AlertWindow> (
-        mpeNoticeTitle, mpeNoticeMessage, juce::MessageBoxIconType::InfoIcon, nullptr);
+    auto alert =
+        std::make_unique<MpeNoticeWindow> (mpeNoticeTitle, mpeNoticeMessage, juce::MessageBoxIconType::InfoIcon);
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Don't show again", 2);
 

@@ -50,6 +50,17 @@ juce::Label& makeLabel (std::unique_ptr<juce::Label>& label, const juce::String&
     return *label;
 }
 
+// The captions of the 120 x 25 rows: one too long for the row at the standard font takes the font
+// height at which it fits, rather than being squashed or cut.
+void fitRowCaption (juce::Label& label)
+{
+    constexpr float rowWidth = 120.0f;
+    const auto font = label.getFont();
+    const auto width = font.getStringWidthFloat (label.getText());
+    if (width > rowWidth)
+        label.setFont (font.withHeight (font.getHeight() * rowWidth / width * 0.98f));
+}
+
 template <typename ComboType>
 ComboType& makeCombo (std::unique_ptr<ComboType>& combo, const juce::StringArray& items, juce::Component& parent)
 {
@@ -88,6 +99,16 @@ SettingsMenu::SettingsMenu (ConfigLoader& settings)
     setupAppearanceControls();
     setupMIDIControls();
     setupSaveControls();
+    for (auto* caption : { qualityLabel.get(),
+                           modulationSampleRateLabel.get(),
+                           oversamplingLabel.get(),
+                           usernameLabel.get(),
+                           themeLabel.get(),
+                           screenScaleLabel.get(),
+                           classicPitchBendLabel.get(),
+                           mpePitchBendLabel.get(),
+                           slideModeLabel.get() })
+        fitRowCaption (*caption);
 
     loadSettings();
     updateManualQualityVisibility();

@@ -107,6 +107,7 @@ public:
     // A label's font, in the typeface with Japanese glyphs when its text needs them (a closed combo
     // box shows its item through such a label).
     juce::Font getLabelFont (juce::Label& label) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label& label) override;
     void drawComboBox (juce::Graphics&,
                        int width,
                        int height,

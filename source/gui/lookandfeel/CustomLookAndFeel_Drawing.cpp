@@ -2,6 +2,8 @@
 
 #include "services/platform/JapaneseFont.h"
 
+#include <cmath>
+
 namespace
 {
 juce::PathStrokeType plainStroke (float thickness)
@@ -102,9 +104,74 @@ juce::Font CustomLookAndFeel::getPopupMenuFont()
     return platform::withJapaneseGlyphs (LookAndFeel_V4::getPopupMenuFont(), popupMenuItemText);
 }
 
+namespace
+{
+// How far a caption's font may shrink to fit its box before JUCE's squashing and ellipsis take over.
+constexpr float smallestFittingScale = 0.85f;
+
+juce::StringArray explicitLines (const juce::String& text) { return juce::StringArray::fromLines (text); }
+
+// A closed combo box shows its choice through a label of its own, which ends a long choice in an
+// ellipsis: it keeps its font and border.
+bool isComboBoxText (const juce::Label& label)
+{
+    return dynamic_cast<const juce::ComboBox*> (label.getParentComponent()) != nullptr;
+}
+
+float widestLine (const juce::Font& font, const juce::StringArray& lines)
+{
+    auto widest = 0.0f;
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, font.getStringWidthFloat (line));
+    return widest;
+}
+} // namespace
+
 juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return platform::withJapaneseGlyphs (LookAndFeel_V4::getLabelFont (label), label.getText());
+    // The fonts of some systems (a Japanese one above all) are taller or wider than the boxes were drawn
+    // for: a caption's font never grows taller than its box, and shrinks a little where its lines are
+    // a little too wide for a box that has room for no further line.
+    auto font = platform::withJapaneseGlyphs (LookAndFeel_V4::getLabelFont (label), label.getText());
+    if (isComboBoxText (label))
+        return font;
+
+    const auto lines = explicitLines (label.getText());
+    const auto lineCount = (float) juce::jmax (1, lines.size());
+    const auto boxWidth = (float) label.getWidth();
+    const auto boxHeight = (float) label.getHeight();
+    if (boxHeight <= 0.0f || boxWidth <= 0.0f)
+        return font;
+
+    if (font.getHeight() * lineCount > boxHeight)
+        font = font.withHeight (boxHeight / lineCount);
+
+    const auto widest = widestLine (font, lines);
+    const auto onlyTheseLinesFit = font.getHeight() * (lineCount + 1.0f) > boxHeight;
+    if (onlyTheseLinesFit && widest > boxWidth && widest * smallestFittingScale <= boxWidth)
+        font = font.withHeight (font.getHeight() * boxWidth / widest * 0.99f);
+    return font;
+}
+
+juce::BorderSize<int> CustomLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    // The label's border gives way to its text: a caption box exactly as high as its font, or a title
+    // barely wider than its text, would otherwise lose the descenders or the ends of the text.
+    const auto border = label.getBorderSize();
+    if (isComboBoxText (label))
+        return border;
+
+    const auto font = getLabelFont (label);
+    const auto lines = explicitLines (label.getText());
+    const auto textHeight = font.getHeight() * (float) juce::jmax (1, lines.size());
+    const auto spareHeight = juce::jmax (0, label.getHeight() - (int) std::ceil (textHeight));
+    const auto spareWidth = juce::jmax (0, label.getWidth() - (int) std::ceil (widestLine (font, lines)));
+
+    const auto top = juce::jmin (border.getTop(), spareHeight / 2);
+    const auto left = juce::jmin (border.getLeft(), spareWidth / 2);
+    return {
+        top, left, juce::jmin (border.getBottom(), spareHeight - top), juce::jmin (border.getRight(), spareWidth - left)
+    };
 }
 
 void CustomLookAndFeel::drawComboBox (
@@ -211,7 +278,9 @@ juce::Rectangle<int> CustomLookAndFeel::getTooltipBounds (const juce::String& ti
     juce::AttributedString text;
     text.setJustification (juce::Justification::centredLeft);
     text.setWordWrap (juce::AttributedString::byWord);
-    text.append (tipText, juce::Font (13.0f), findColour (juce::TooltipWindow::textColourId));
+    // Measured in the bold 13-px font the tooltip is drawn in, so no line ends up wider or more lines
+    // taller than the bubble.
+    text.append (tipText, juce::Font (13.0f, juce::Font::bold), findColour (juce::TooltipWindow::textColourId));
 
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (text, 400.0f);

@@ -121,6 +121,9 @@ void setModuleEntries (ThemeData& theme)
                     { "ScrollBar_thumbColourId", 0xFFE76DB4 },
                     { "ComboBox_outlineColourId", 0xFFE76DB4 },
                     { "TableHeaderComponent_backgroundColourId", 0xFFD0D2D4 },
+                    // The base header text is as light as this header: titles and funnel need the
+                    // dark of the window to be read on it.
+                    { "TableHeaderComponent_textColourId", 0xFF263238 },
                     { "ResizableWindow_backgroundColourId", 0xFF263238 },
                     { "ToggleButton_textColourId", 0xFFD0D2D4 },
                     { "ToggleButton_tickColourId", 0xFFD0D2D4 },

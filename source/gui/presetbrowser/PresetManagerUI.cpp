@@ -82,6 +82,7 @@ PresetManagerUI::~PresetManagerUI()
                                   (juce::Button*) &presetNameButton })
         button->removeListener (this);
     deletePrompt.reset();
+    saveNameFocus.reset();
     fileChooser.reset();
 }
 
@@ -183,9 +184,15 @@ void PresetManagerUI::showNativeSaveDialog (std::function<void (const juce::File
 {
     fileChooser = std::make_unique<juce::FileChooser> (
         saveDialogTitle, PresetManager::defaultDirectoryUser(), "*." + PresetManager::extension, true, false, nullptr);
+    juce::Component::SafePointer<PresetManagerUI> safeThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
-                              [callback = std::move (onChosen)] (const juce::FileChooser& chooser)
-                              { callback (chooser.getResult()); });
+                              [safeThis, callback = std::move (onChosen)] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->saveNameFocus.reset();
+                                  callback (chooser.getResult());
+                              });
+    saveNameFocus = SaveNameFocus::forModalFileChooser();
 }
 
 void PresetManagerUI::saveChosenFile (const juce::File& chosen)

@@ -3,6 +3,7 @@
 #include "gui/editor/PluginContainedModal.h"
 #include "gui/presetbrowser/PresetBarCompanions.h"
 #include "gui/presetbrowser/PresetsExplorer.h"
+#include "gui/presetbrowser/SaveNameFocus.h"
 
 #include <JuceHeader.h>
 
@@ -68,6 +69,7 @@ public:
     PresetsExplorer presetsExplorer;
     std::unique_ptr<PluginContainedModal> explorerModal;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<SaveNameFocus> saveNameFocus;
     std::unique_ptr<PseudoModalYNPrompt> deletePrompt;
 
     PresetManager& presetManager;

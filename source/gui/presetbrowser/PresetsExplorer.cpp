@@ -385,7 +385,14 @@ void PresetsExplorer::reloadPresetList()
     table.updateContent();
     selectCurrentPresetRow();
     if (filterPanel != nullptr)
+    {
+        // The new chips have no place until the panel lays itself out again.
+        presetFilter.clear();
+        filterPanel->expandedSections.clear();
         filterPanel->buildSections();
+        filterPanel->resized();
+        filterPanel->repaintContent();
+    }
     filterButton.isActive = false;
     filterButton.repaint();
 }

@@ -413,8 +413,10 @@ void PerlinTexturePad::drawProbeWithZOrder (juce::Graphics& g, int index, juce::
 
 void PerlinTexturePad::drawInfoBox (juce::Graphics& g, float w) const
 {
+    // The box sits in a corner, where the CRT shader's vignette keeps little more than a third of the
+    // brightness: a nearly opaque box and bold strokes keep the text readable there.
     const juce::Rectangle<float> box (w - 128.0f, 8.0f, 120.0f, 30.0f);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xe6));
     g.fillRoundedRectangle (box, 4.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
     g.drawRoundedRectangle (box, 4.0f, 1.0f);
@@ -424,7 +426,7 @@ void PerlinTexturePad::drawInfoBox (juce::Graphics& g, float w) const
     const double y = offsetY + 1.28 * (double) scale * (double) position.y;
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font ("Arial", 9.0f, juce::Font::plain));
+    g.setFont (juce::Font ("Arial", 9.0f, juce::Font::bold));
     const int left = (int) w - 122;
     g.drawText (probeFullName (infoProbe), left, 10, 108, 12, juce::Justification::centredLeft, true);
     g.drawText (juce::String::formatted ("Position: %.1f, %.1f", x, y),

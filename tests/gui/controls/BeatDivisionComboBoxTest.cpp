@@ -236,6 +236,13 @@ TEST_F (BeatDivisionComboBoxTest, PaintsTheShortLabelAndOpensAMenuAtLeastAsWideA
             textPixels += guitest::coloursMatch (image.getPixelAt (x, y), textColour, 40) ? 1 : 0;
     EXPECT_GT (textPixels, 5);
 
+    // The label keeps clear of the outline: no text pixels in the columns just inside the left edge.
+    int pixelsAtTheOutline = 0;
+    for (int y = 2; y < 17; ++y)
+        for (int x = 1; x < 5; ++x)
+            pixelsAtTheOutline += guitest::coloursMatch (image.getPixelAt (x, y), textColour, 40) ? 1 : 0;
+    EXPECT_EQ (pixelsAtTheOutline, 0);
+
     auto& desktop = juce::Desktop::getInstance();
     const auto before = desktop.getNumComponents();
     box.mouseDown (guitest::mouseEventAt (box, { 10.0f, 10.0f }, guitest::leftButton));

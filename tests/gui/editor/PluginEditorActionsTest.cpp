@@ -380,6 +380,19 @@ TEST (PluginEditorActions, TheMpeButtonSavesTheModeAndShowsItsNoticeOnce)
         const auto anchor = c.menu.mpeButton.getScreenBounds().getBottomRight();
         EXPECT_EQ (notice->getScreenBounds().getTopRight(), anchor.translated (0, 5));
 
+        // The icon lies whole inside the window, in the column left of the text.
+        const auto image = notice->createComponentSnapshot (notice->getLocalBounds(), true, 1.0f);
+        guitest::writeSnapshot (image, "mpe-notice");
+        const auto background = notice->findColour (juce::AlertWindow::backgroundColourId);
+        juce::Rectangle<int> icon;
+        for (int y = 3; y < 100; ++y)
+            for (int x = 3; x < 80; ++x)
+                if (!guitest::coloursMatch (image.getPixelAt (x, y), background, 12))
+                    icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+        EXPECT_FALSE (icon.isEmpty());
+        EXPECT_GE (icon.getX(), 6) << icon.toString();
+        EXPECT_GE (icon.getY(), 6) << icon.toString();
+
         EXPECT_TRUE (config.mpeMode.load());
         EXPECT_EQ (savedSetting (config.mpeModeKey), "1");
 

@@ -1,6 +1,9 @@
+#include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ThemeTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace themetest;
 
@@ -95,7 +98,7 @@ TEST_F (BuiltInTheme, BaseColoursAndKnobGeometry)
 TEST_F (BuiltInTheme, ModuleEntriesHaveColoursOnly)
 {
     const std::map<juce::String, size_t> colourCounts {
-        { "PresetManagerUI", 5 }, { "Settings", 7 }, { "VoiceSelector", 2 }, { "defaultSystemGUI", 16 }
+        { "PresetManagerUI", 5 }, { "Settings", 7 }, { "VoiceSelector", 2 }, { "defaultSystemGUI", 17 }
     };
     ASSERT_EQ (theme.modules.size(), colourCounts.size());
 
@@ -112,4 +115,56 @@ TEST_F (BuiltInTheme, ModuleEntriesHaveColoursOnly)
     EXPECT_EQ (colour (theme.modules.at ("Settings").colors, "headerBackground"), 0xFF263238u);
     EXPECT_EQ (colour (theme.modules.at ("VoiceSelector").colors, "negativeSliderFillerTrackId"), 0xFFFFB86Cu);
     EXPECT_EQ (colour (theme.modules.at ("VoiceSelector").colors, "Slider_trackColourId"), 0xFF8BE9FDu);
+}
+
+namespace
+{
+// Contrast ratio of two opaque colours by their relative luminance, 1 (same) to 21 (black on white).
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+} // namespace
+
+// The table, filter panel and side panel headers draw their titles and funnel in the header text
+// colour on the header background: they must be readable in every module.
+TEST_F (BuiltInTheme, HeaderTextIsReadableOnTheHeaderInEveryModule)
+{
+    for (const auto* module : { "",
+                                "VEKsc",
+                                "VoiceSelector",
+                                "Ladder",
+                                "XpanderFilter",
+                                "WestCoastFilter",
+                                "Out",
+                                "VPS",
+                                "VCA",
+                                "MPEInput",
+                                "LFO",
+                                "PIM2",
+                                "PresetExplorer",
+                                "DualSlope",
+                                "SyncTempoDrawer",
+                                "Spacer",
+                                "MenuBar",
+                                "PresetManagerUI",
+                                "Settings" })
+    {
+        CustomLookAndFeel look (module);
+        look.applyThemeData (theme);
+        const auto text = look.findColour (juce::TableHeaderComponent::textColourId);
+        const auto background = look.findColour (juce::TableHeaderComponent::backgroundColourId);
+        EXPECT_GE (contrastRatio (text, background), 3.0)
+            << "\"" << module << "\": " << text.toDisplayString (true) << " on " << background.toDisplayString (true);
+    }
 }

@@ -193,3 +193,42 @@ TEST_F (ExplorerTest, PanelLayoutAtThreeHundred)
     EXPECT_EQ (panel.sections.front().name, "Bank");
     EXPECT_EQ (panel.sections.front().chips.front()->getY(), 70);
 }
+
+TEST_F (ExplorerTest, ReloadingTheListWithThePanelOpenLaysTheNewChipsOut)
+{
+    buildLibrary (eightGenres());
+    auto& view = makeExplorer();
+    view.showFilterMenu();
+    ASSERT_NE (view.filterPanel, nullptr);
+    section (*view.filterPanel, "Genre").moreChip->onClick();
+
+    // A settings save rescans the library, which now has a second author and a ninth genre.
+    files.push_back (explorertest::writePreset (*rig.manager, { "User", "PG9", "Bob", "G9" }));
+    rig.manager->presetsData.deleteAllChildElements();
+    rig.manager->columnHeaders.deleteAllChildElements();
+    rig.manager->createPresetList();
+    view.reloadPresetList();
+
+    auto& panel = *view.filterPanel;
+    FilterPanel reference (view);
+    reference.headerHeight = panel.headerHeight;
+    reference.setSize (panel.getWidth(), panel.getHeight());
+
+    ASSERT_EQ (panel.sections.size(), reference.sections.size());
+    EXPECT_EQ (panel.content->getHeight(), reference.content->getHeight());
+    for (size_t s = 0; s < panel.sections.size(); ++s)
+    {
+        auto& rebuilt = panel.sections[s];
+        auto& expected = reference.sections[s];
+        EXPECT_EQ (rebuilt.top, expected.top) << rebuilt.name;
+        ASSERT_EQ (rebuilt.chips.size(), expected.chips.size()) << rebuilt.name;
+        for (size_t c = 0; c < rebuilt.chips.size(); ++c)
+        {
+            EXPECT_EQ (rebuilt.chips[c]->isVisible(), expected.chips[c]->isVisible()) << rebuilt.chips[c]->text;
+            if (expected.chips[c]->isVisible())
+                EXPECT_EQ (rebuilt.chips[c]->getBounds(), expected.chips[c]->getBounds()) << rebuilt.chips[c]->text;
+        }
+    }
+    EXPECT_EQ (visibleChipTexts (section (panel, "Author")), juce::StringArray ({ "Ann", "Bob" }));
+    EXPECT_GT (section (panel, "Genre").top, section (panel, "Author").top);
+}

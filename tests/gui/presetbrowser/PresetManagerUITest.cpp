@@ -408,3 +408,26 @@ TEST_F (PresetBarTest, ASmallWindowStillGetsAnExplorerOfAtLeast400By300)
     bar.reset();
     EXPECT_EQ (window.getNumChildComponents(), 0);
 }
+
+TEST_F (PresetBarTest, TheSaveDialogOpensWithTheKeyboardInItsNameField)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own dialog is used here";
+
+    bar = std::make_unique<PresetManagerUI> (*rig.manager);
+    bar->setSize (375, 35);
+    bar->saveButton.triggerClick();
+
+    const auto focusedNameField = []
+    {
+        auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        return focused != nullptr && focused->findParentComponentOfClass<juce::FileBrowserComponent>() != nullptr;
+    };
+    EXPECT_TRUE (pumpUntil (focusedNameField))
+        << "focus is on "
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name()
+                : "nothing");
+
+    bar->fileChooser.reset();
+}

@@ -2,9 +2,9 @@
 #include "VersionTestSupport.h"
 
 #include "gui/controls/GuiTestSupport.h"
+#include "gui/editor/UpdateDialog.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/VEKSingleton.h"
-#include "services/version/UpdateDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +200,39 @@ TEST (UpdateDialog, RendersTheHeaderBandTitleAndBackground)
     EXPECT_GT (countPixels ({ 20, 95, 420, 25 }, textColour), 50);
 
     component.setLookAndFeel (nullptr);
+}
+
+// Under a themed look-and-feel the dialog wears the theme's module gradient and border like every
+// module panel.
+TEST (UpdateDialog, PaintsTheThemesModuleGradientAndBorder)
+{
+    SettingsLookAndFeel lookAndFeel;
+    ModuleThemeData::GradientData gradient;
+    gradient.gradientEnable = true;
+    gradient.color1 = juce::Colour (0xff103060);
+    gradient.color2 = juce::Colour (0xff60a020);
+    lookAndFeel.applyGradient (gradient);
+    const auto border = juce::Colour (0xffff00ff);
+    lookAndFeel.setColour (CustomLookAndFeel::moduleBorderColor, border);
+
+    UpdateDialog::UpdateComponent component (vektest::releaseInfo ("1.3"));
+    component.setLookAndFeel (&lookAndFeel);
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    component.setLookAndFeel (nullptr);
+
+    // Top to bottom: from the first colour towards the second, below the header band.
+    const auto at = [&image] (int y) { return image.getPixelAt (230, y); };
+    const auto expected = [&] (int y) { return gradient.color1.interpolatedWith (gradient.color2, y / 305.0f); };
+    for (const auto y : { 60, 245, 300 })
+    {
+        EXPECT_NEAR (at (y).getRed(), expected (y).getRed(), 3) << y;
+        EXPECT_NEAR (at (y).getGreen(), expected (y).getGreen(), 3) << y;
+        EXPECT_NEAR (at (y).getBlue(), expected (y).getBlue(), 3) << y;
+    }
+
+    // The border lines are centred on the edges: half their colour shows in the outermost columns.
+    for (const auto x : { 0, 459 })
+        EXPECT_GT (image.getPixelAt (x, 290).getRed(), at (290).getRed() + 60) << x;
 }
 
 TEST (UpdateDialog, DownloadOpensOnlyASafeAddressAndClosesWithOne)

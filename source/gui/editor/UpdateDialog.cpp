@@ -1,5 +1,6 @@
-#include "services/version/UpdateDialog.h"
+#include "gui/editor/UpdateDialog.h"
 
+#include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "services/VEKSingleton.h"
 #include "services/platform/WebBrowser.h"
 #include "services/version/VersionChecker.h"
@@ -17,22 +18,6 @@ juce::String fromStd (const std::string& text) { return juce::String::fromUTF8 (
 juce::Colour colourOrBlack (juce::LookAndFeel& lookAndFeel, int colourId)
 {
     return lookAndFeel.isColourSpecified (colourId) ? lookAndFeel.findColour (colourId) : juce::Colours::black;
-}
-
-// The module background as it looks under a plain JUCE look-and-feel: the window background colour
-// with black 1-pixel lines centred on the left and right edges.
-void paintBackground (juce::Graphics& g, juce::Component& component)
-{
-    auto& lookAndFeel = component.getLookAndFeel();
-    const auto w = (float) component.getWidth();
-    const auto h = (float) component.getHeight();
-
-    g.setColour (colourOrBlack (lookAndFeel, juce::ResizableWindow::backgroundColourId));
-    g.fillRect (component.getLocalBounds());
-
-    g.setColour (juce::Colours::black);
-    g.drawLine (0.0f, 0.0f, 0.0f, h, 1.0f);
-    g.drawLine (w, 0.0f, w, h, 1.0f);
 }
 
 juce::LookAndFeel* sharedSettingsLookAndFeel()
@@ -89,7 +74,7 @@ UpdateDialog::UpdateComponent::~UpdateComponent() { setLookAndFeel (nullptr); }
 
 void UpdateDialog::UpdateComponent::paint (juce::Graphics& g)
 {
-    paintBackground (g, *this);
+    BackgroundPaint (g, *this);
 
     auto& look = getLookAndFeel();
     const auto header = std::min (getHeight(), headerHeight);

@@ -1,0 +1,52 @@
+#include "gui/presetbrowser/SaveNameFocus.h"
+
+namespace
+{
+template <typename Type>
+Type* findDescendant (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findDescendant<Type> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The browser's file name box is its only direct text-editor child.
+juce::TextEditor* nameFieldOf (juce::FileBrowserComponent& browser)
+{
+    for (auto* child : browser.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            return editor;
+    return nullptr;
+}
+} // namespace
+
+SaveNameFocus::SaveNameFocus (juce::TextEditor& nameField)
+    : field (&nameField)
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    nameField.grabKeyboardFocus();
+}
+
+SaveNameFocus::~SaveNameFocus() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+std::unique_ptr<SaveNameFocus> SaveNameFocus::forModalFileChooser()
+{
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr)
+        return {};
+
+    auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
+    auto* nameField = browser != nullptr ? nameFieldOf (*browser) : nullptr;
+    return nameField != nullptr ? std::make_unique<SaveNameFocus> (*nameField) : nullptr;
+}
+
+void SaveNameFocus::globalFocusChanged (juce::Component* focusedComponent)
+{
+    if (field != nullptr && focusedComponent != nullptr && focusedComponent == field->getTopLevelComponent())
+        field->grabKeyboardFocus();
+}
