@@ -33,4 +33,7 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
 // Moves the pointer to a point of the screen and clicks the left button there, through the X server's
 // test extension, as a user's mouse would. False when there is no display or no test extension.
 bool clickAt (int x, int y);
+
+// Moves the pointer to a point of the screen without clicking. False without a display or test extension.
+bool movePointerTo (int x, int y);
 } // namespace x11display

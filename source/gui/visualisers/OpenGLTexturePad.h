@@ -1,8 +1,10 @@
 #pragma once
 
 #include "gui/visualisers/CrtPostProcess.h"
+#include "gui/visualisers/FrameLimiter.h"
 #include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/ViewColours.h"
+#include "gui/visualisers/ViewExposure.h"
 
 #include <JuceHeader.h>
 
@@ -12,6 +14,8 @@
 // The terrain pad through the CRT shader: an inner PerlinTexturePad (never shown itself) paints into
 // a scene image on the render thread every display frame, and the shader presents it. Mouse
 // positions are corrected for the shader's pincushion so that probes stay under the pointer.
+// Rendering continuously never means more frames than the display shows: where the driver does not
+// pace its swaps the frames are spaced 1/60 s apart, and a pad nobody can see draws none.
 class OpenGLTexturePad : public juce::Component, public juce::OpenGLRenderer
 {
 public:
@@ -45,6 +49,8 @@ private:
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;
     juce::MouseEvent corrected (const juce::MouseEvent& event) const;
+    void drawFrame();
+    void waitForFrameSlot();
 
     PerlinTexturePad innerPad;
     ViewColourSnapshot colours;
@@ -54,6 +60,8 @@ private:
     CrtPostProcess crt { "OpenGLTexturePad", true };
     juce::Image sceneImage; // render thread only
     std::uint32_t uploadedSceneVersion = 0; // render thread only
+    FrameLimiter frameLimiter; // render thread only
+    ViewExposure exposure { *this, [this] (bool exposed) { openGLContext.setContinuousRepainting (exposed); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLTexturePad)
 };
