@@ -29,32 +29,6 @@ bool isUniform (const std::vector<std::uint32_t>& pixels)
     return true;
 }
 
-bool runUntil (const std::function<bool()>& condition, juce::uint32 deadline)
-{
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
-}
-
-// The collapse button: the right end of the selector strip, which is the last 80 px of the collapsed
-// window (5 px of margin around the buttons).
-juce::Point<int> collapseButtonCentre (const juce::AudioProcessorEditor& editor)
-{
-    return editor.getScreenPosition() + juce::Point<int> (editor.getWidth() - 15, editor.getHeight() - 40);
-}
-
-// The plug-in has drawn its view: what the screen shows of the window is no longer one flat colour.
-bool hasDrawn (const juce::AudioProcessorEditor& editor)
-{
-    const auto position = editor.getScreenPosition();
-    const auto pixels = x11display::grabScreenPixels (position.x, position.y, editor.getWidth(), editor.getHeight());
-    return !pixels.empty() && !isUniform (pixels);
-}
-
 // One click on the collapse button once the view is drawn (and so takes pointer input); true when the
 // window has grown by the deadline.
 bool expandEditor (juce::AudioProcessorEditor& editor, juce::uint32 deadline)
@@ -68,6 +42,29 @@ bool expandEditor (juce::AudioProcessorEditor& editor, juce::uint32 deadline)
            && runUntil ([&] { return editor.getHeight() > collapsedHeight; }, deadline);
 }
 } // namespace
+
+bool runUntil (const std::function<bool()>& condition, juce::uint32 deadline, int stepMs)
+{
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
+    }
+    return true;
+}
+
+juce::Point<int> collapseButtonCentre (const juce::AudioProcessorEditor& editor)
+{
+    return editor.getScreenPosition() + juce::Point<int> (editor.getWidth() - 15, editor.getHeight() - 40);
+}
+
+bool hasDrawn (const juce::AudioProcessorEditor& editor)
+{
+    const auto position = editor.getScreenPosition();
+    const auto pixels = x11display::grabScreenPixels (position.x, position.y, editor.getWidth(), editor.getHeight());
+    return !pixels.empty() && !isUniform (pixels);
+}
 
 SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, SnapshotOptions options)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // Test tooling: shows a hosted plug-in's editor in a window of its own, as a DAW does, and writes a
 // PNG of what the X server shows of it. Needs a display at least as large as the editor; on a bare
 // virtual display it creates the window-manager atoms JUCE expects.
@@ -22,6 +24,17 @@ struct SnapshotOptions
     bool expand = false;
     int timeoutMs = 10000;
 };
+
+// Runs the message loop in steps of `stepMs` until the condition holds; false at the deadline
+// (juce::Time::getMillisecondCounter).
+bool runUntil (const std::function<bool()>& condition, juce::uint32 deadline, int stepMs = 20);
+
+// The collapse button: the right end of the selector strip, which is the last 80 px of the collapsed
+// window (5 px of margin around the buttons).
+juce::Point<int> collapseButtonCentre (const juce::AudioProcessorEditor& editor);
+
+// The plug-in has drawn its view: what the screen shows of the window is no longer one flat colour.
+bool hasDrawn (const juce::AudioProcessorEditor& editor);
 
 // Opens the editor at the screen's top-left corner, waits (up to the timeout) until the picture has
 // settled, writes it to `png` and closes the editor again.

@@ -1,14 +1,12 @@
 // vekhost: loads a VST3 bundle as a DAW does and reports on it, renders MIDI through it,
 // and saves or restores its state chunk. Test tooling for VEK.
+#include "vekhost/EditorCost.h"
 #include "vekhost/EditorSnapshot.h"
 #include "vekhost/PluginHost.h"
+#include "vekhost/ThreadTimes.h"
 #include "x11display/X11Display.h"
 
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <sstream>
-#include <unistd.h>
 
 namespace
 {
@@ -25,7 +23,13 @@ int usage()
                  "      editor, e.g. xvfb-run -s \"-screen 0 1920x1200x24\"\n"
                  "  vekhost idle <bundle.vst3> [--seconds N]\n"
                  "      keeps the plug-in loaded and prepared, without editor or audio, and reports the\n"
-                 "      processor time each of the process's threads took meanwhile\n";
+                 "      processor time each of the process's threads took meanwhile\n"
+                 "  vekhost editor-cost <bundle.vst3> [--opens N] [--seconds N]\n"
+                 "      opens and closes the editor N times (default 10) and reports the open times, then\n"
+                 "      opens it again and reports the process's processor time while it is left alone for\n"
+                 "      N seconds (default 10), collapsed, then expanded with the collapse button, with the\n"
+                 "      time to the expanded layout; needs a display larger than the expanded editor and a\n"
+                 "      window manager\n";
     return 2;
 }
 
@@ -55,35 +59,6 @@ juce::File argumentFile (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-// Processor time (user + system, in clock ticks) and name of every thread of this process.
-std::map<int, std::pair<juce::String, long>> threadTimes()
-{
-    std::map<int, std::pair<juce::String, long>> times;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        std::ifstream stat (task.getChildFile ("stat").getFullPathName().toStdString());
-        std::string line;
-        std::getline (stat, line);
-        const auto close = line.rfind (')');
-        if (close == std::string::npos)
-            continue;
-
-        std::istringstream fields (line.substr (close + 2));
-        std::string field;
-        long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-        {
-            if (i == 14)
-                user = std::stol (field);
-            if (i == 15)
-                system = std::stol (field);
-        }
-        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
-        times[task.getFileName().getIntValue()] = { name, user + system };
-    }
-    return times;
-}
-
 // A player's project left open with the plug-in idle: nothing plays and no editor is shown, while
 // the host's own thread keeps its message loop running.
 int reportIdleThreads (juce::AudioPluginInstance& instance, double rate, int block, double seconds)
@@ -91,25 +66,47 @@ int reportIdleThreads (juce::AudioPluginInstance& instance, double rate, int blo
     instance.prepareToPlay (rate, block);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
-    const auto before = threadTimes();
+    const auto before = vekhost::threadTimes();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
     const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const auto after = threadTimes();
+    const auto load = vekhost::threadLoad (before, vekhost::threadTimes(), elapsedSeconds);
 
-    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
-    double total = 0.0;
-    for (const auto& [id, entry] : after)
-    {
-        const auto earlier = before.find (id);
-        const auto ticks = entry.second - (earlier != before.end() ? earlier->second.second : 0);
-        const auto percent = 100.0 * (double) ticks / ticksPerSecond / elapsedSeconds;
-        total += percent;
-        std::cout << id << " " << entry.first << ": " << juce::String (percent, 2) << " % of a core\n";
-    }
-    std::cout << "all threads: " << juce::String (total, 2) << " % of a core over " << juce::String (elapsedSeconds, 1)
-              << " s\n";
+    std::cout << load.perThread << "all threads: " << juce::String (load.totalPercent, 2) << " % of a core over "
+              << juce::String (elapsedSeconds, 1) << " s\n";
     instance.releaseResources();
+    return 0;
+}
+
+juce::String listed (const std::vector<double>& values)
+{
+    juce::StringArray texts;
+    for (const auto value : values)
+        texts.add (juce::String (value, 1));
+    return texts.joinIntoString (" ");
+}
+
+int reportEditorCost (juce::AudioPluginInstance& instance, vekhost::EditorCostOptions options)
+{
+    if (options.opens < 1 || options.idleSeconds <= 0.0)
+        return usage();
+
+    const auto cost = vekhost::measureEditorCost (instance, options);
+    using vekhost::EditorCost;
+    std::cout << "open ms: " << listed (cost.openMilliseconds) << "\n"
+              << "open median ms: " << juce::String (EditorCost::median (cost.openMilliseconds), 1) << "\n"
+              << "first picture ms: " << listed (cost.firstPictureMilliseconds) << "\n"
+              << "first picture median ms: " << juce::String (EditorCost::median (cost.firstPictureMilliseconds), 1)
+              << "\n";
+    if (cost.error.isNotEmpty())
+    {
+        std::cerr << cost.error << "\n";
+        return 1;
+    }
+    std::cout << "collapsed idle: " << juce::String (cost.collapsedIdleCorePercent, 1) << " % of a core\n"
+              << "expand ms: " << juce::String (cost.expandMilliseconds, 1) << "\n"
+              << cost.threadBreakdown << "expanded idle: " << juce::String (cost.expandedIdleCorePercent, 1)
+              << " % of a core\n";
     return 0;
 }
 
@@ -195,6 +192,11 @@ int run (const juce::StringArray& args)
 
     if (command == "idle")
         return reportIdleThreads (*plugin.instance, rate, block, option (args, "--seconds", "10").getDoubleValue());
+
+    if (command == "editor-cost")
+        return reportEditorCost (
+            *plugin.instance,
+            { option (args, "--opens", "10").getIntValue(), option (args, "--seconds", "10").getDoubleValue() });
 
     if (command == "snapshot" && args.size() >= 3)
     {

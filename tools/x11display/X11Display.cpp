@@ -140,4 +140,18 @@ bool exposeWindow (unsigned long window)
     XCloseDisplay (display);
     return true;
 }
+
+bool movePointerTo (int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool moved = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor)
+                       && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return moved;
+}
 } // namespace x11display

@@ -41,4 +41,7 @@ int countMappedWindowsBelow (unsigned long window);
 // Asks the X server to send `window` expose events for its whole area, as when a window or menu that
 // covered it goes away. False when there is no display.
 bool exposeWindow (unsigned long window);
+
+// Moves the pointer to a point of the screen without clicking. False without a display or test extension.
+bool movePointerTo (int x, int y);
 } // namespace x11display

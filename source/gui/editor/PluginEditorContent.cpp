@@ -261,6 +261,22 @@ void PluginEditorContent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+namespace
+{
+// Gives a shown component new bounds while it is hidden for a moment. Each component of its tree that
+// is laid out while showing asks the display server whether the window is minimised, a round trip
+// each: the source row's first layout, when the section expands, would wait on some hundreds of them.
+void layOutHidden (juce::Component& component, juce::Rectangle<int> bounds)
+{
+    if (component.getBounds() == bounds)
+        return;
+
+    component.setVisible (false);
+    component.setBounds (bounds);
+    component.setVisible (true);
+}
+} // namespace
+
 void PluginEditorContent::resized()
 {
     const auto width = getWidth();
@@ -311,7 +327,7 @@ void PluginEditorContent::resized()
     modulationSelectorRow.setBounds (0, bar + row, width, selectorHeight);
 
     if (expanded && modulationSourceRow.isVisible())
-        modulationSourceRow.setBounds (0, bar + row + selectorHeight, width, rest - selectorHeight);
+        layOutHidden (modulationSourceRow, { 0, bar + row + selectorHeight, width, rest - selectorHeight });
 
     if (connectionOverlay != nullptr)
     {

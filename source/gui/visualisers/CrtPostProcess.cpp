@@ -1,5 +1,7 @@
 #include "gui/visualisers/CrtPostProcess.h"
 
+#include "gui/visualisers/CrtPictureCache.h"
+
 #include <cstdio>
 
 using namespace juce::gl;
@@ -210,6 +212,7 @@ void CrtPostProcess::createUniforms()
 
 void CrtPostProcess::createTexture()
 {
+    textureWidth = textureHeight = 0;
     glGenTextures (1, &texture);
     glBindTexture (GL_TEXTURE_2D, texture);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -254,7 +257,7 @@ void CrtPostProcess::setUniforms (const CrtFrameInputs& in)
     setFloatUniform (uniforms[11].get(), in.timeSeconds);
 }
 
-void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload)
+void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload, bool reusePicture)
 {
     const bool haveScene = isReady() && scene.isValid();
     if (haveScene && upload)
@@ -263,10 +266,24 @@ void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& in
         glBindTexture (GL_TEXTURE_2D, texture);
         glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei (GL_UNPACK_ROW_LENGTH, pixels.lineStride / pixels.pixelStride);
-        glTexImage2D (
-            GL_TEXTURE_2D, 0, GL_RGBA, pixels.width, pixels.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
+        // The texture's storage is made once per size; later uploads only replace its pixels, which
+        // spares a software renderer a new allocation (and its page faults) on every scene change.
+        if (pixels.width != textureWidth || pixels.height != textureHeight)
+        {
+            glTexImage2D (
+                GL_TEXTURE_2D, 0, GL_RGBA, pixels.width, pixels.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
+            textureWidth = pixels.width;
+            textureHeight = pixels.height;
+        }
+        else
+        {
+            glTexSubImage2D (
+                GL_TEXTURE_2D, 0, 0, 0, pixels.width, pixels.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data);
+        }
         glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
         glBindTexture (GL_TEXTURE_2D, 0);
+        if (pictureCache != nullptr)
+            pictureCache->invalidate();
     }
 
     GLint viewport[4] = {};
@@ -280,6 +297,30 @@ void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& in
     if (!haveScene)
         return;
 
+    const int width = viewport[2], height = viewport[3];
+    if (reusePicture && CrtPictureCache::isSupported())
+    {
+        if (pictureCache == nullptr)
+            pictureCache = std::make_unique<CrtPictureCache>();
+
+        auto& cache = *pictureCache;
+        if (!cache.holds (inputs, width, height) && cache.beginPicture (inputs, width, height))
+        {
+            glClear (GL_COLOR_BUFFER_BIT);
+            drawQuad (inputs);
+            cache.endPicture();
+        }
+        if (cache.holds (inputs, width, height))
+        {
+            cache.drawPicture();
+            return;
+        }
+    }
+    drawQuad (inputs);
+}
+
+void CrtPostProcess::drawQuad (const CrtFrameInputs& inputs)
+{
     program->use();
     setUniforms (inputs);
 
@@ -292,6 +333,9 @@ void CrtPostProcess::present (const juce::Image& scene, const CrtFrameInputs& in
 
 void CrtPostProcess::release()
 {
+    if (pictureCache != nullptr)
+        pictureCache->release();
+    pictureCache.reset();
     program.reset();
     for (auto& uniform : uniforms)
         uniform.reset();
@@ -303,6 +347,7 @@ void CrtPostProcess::release()
     if (vertexBuffer != 0)
         glDeleteBuffers (1, &vertexBuffer);
     texture = vertexArray = vertexBuffer = 0;
+    textureWidth = textureHeight = 0;
 }
 
 CrtFrameInputs

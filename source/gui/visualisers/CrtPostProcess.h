@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+class CrtPictureCache;
+
 // What the post-process needs each frame besides the scene image.
 struct CrtFrameInputs
 {
@@ -39,8 +41,10 @@ public:
 
     // Uploads the image (may be invalid: then only the background is drawn) and presents it. A view
     // whose scene has not changed since the last upload passes `upload` false and the texture it
-    // holds is presented again.
-    void present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload = true);
+    // holds is presented again. With `reusePicture` the pass's last picture is kept and copied to the
+    // frame while nothing it depends on changed (see CrtPictureCache).
+    void
+    present (const juce::Image& scene, const CrtFrameInputs& inputs, bool upload = true, bool reusePicture = false);
 
     // Frees everything build() made. Safe to call when nothing was built.
     void release();
@@ -59,12 +63,15 @@ private:
     void createTexture();
     void createQuad();
     void setUniforms (const CrtFrameInputs& inputs);
+    void drawQuad (const CrtFrameInputs& inputs);
 
     juce::String name;
     bool logsSources;
     std::unique_ptr<juce::OpenGLShaderProgram> program;
     std::array<std::unique_ptr<juce::OpenGLShaderProgram::Uniform>, numUniforms> uniforms;
     GLuint texture = 0, vertexArray = 0, vertexBuffer = 0;
+    int textureWidth = 0, textureHeight = 0; // the size of the texture's storage
+    std::unique_ptr<CrtPictureCache> pictureCache; // made for the first frame that may reuse a picture
 };
 
 // The frame inputs of a view from its message-thread copies of colours and geometry.

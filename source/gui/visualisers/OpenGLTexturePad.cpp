@@ -1,5 +1,13 @@
 #include "gui/visualisers/OpenGLTexturePad.h"
 
+#include <chrono>
+#include <thread>
+
+namespace
+{
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+} // namespace
+
 OpenGLTexturePad::OpenGLTexturePad()
 {
     colours.capture (*this);
@@ -72,17 +80,43 @@ void OpenGLTexturePad::colourChanged() { colours.capture (*this); }
 //==============================================================================
 void OpenGLTexturePad::newOpenGLContextCreated()
 {
+    frameLimiter.reset();
     crt.build (openGLContext);
     finishOpenGLContextCreation();
 }
 
 void OpenGLTexturePad::renderOpenGL()
 {
+    waitForFrameSlot();
+    const auto started = nowMs();
+    drawFrame();
+
+    // While the limiter learns whether swaps are paced, it needs the drawing itself to be over when
+    // the frame ends, so that the time until the next frame is the swap's alone.
+    if (frameLimiter.isLearning())
+        juce::gl::glFinish();
+    frameLimiter.frameDrawn (started, nowMs());
+}
+
+void OpenGLTexturePad::waitForFrameSlot()
+{
+    // A frame that also repaints the components holds the message thread: it must not wait.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager())
+        return;
+
+    const auto delay = frameLimiter.delayBeforeFrame (nowMs());
+    if (delay > 0.0)
+        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (delay));
+}
+
+void OpenGLTexturePad::drawFrame()
+{
     const int w = geometry.width.load(), h = geometry.height.load();
     bool upload = false;
     if (w > 0 && h > 0)
     {
-        // The shader runs every frame; the scene under it is drawn and uploaded only when the pad changed.
+        // Every frame is drawn; the scene under it is painted and uploaded only when the pad changed.
         const auto version = innerPad.getSceneVersion();
         const bool resized = !sceneImage.isValid() || sceneImage.getWidth() != w || sceneImage.getHeight() != h;
         if (resized)
@@ -97,7 +131,11 @@ void OpenGLTexturePad::renderOpenGL()
         }
     }
 
-    crt.present (w > 0 && h > 0 ? sceneImage : juce::Image(), crtInputsFor (colours, geometry, h, 0.0), upload);
+    // A renderer whose swaps are not paced is a software one with no time to spare: it copies the CRT
+    // pass's last picture while nothing the pass depends on changed.
+    const bool reusePicture = frameLimiter.getPacing() == FrameLimiter::Pacing::limited;
+    crt.present (
+        w > 0 && h > 0 ? sceneImage : juce::Image(), crtInputsFor (colours, geometry, h, 0.0), upload, reusePicture);
 }
 
 void OpenGLTexturePad::openGLContextClosing()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "gui/visualisers/CrtPostProcess.h"
+#include "gui/visualisers/FrameLimiter.h"
 #include "gui/visualisers/OpenGLViewAttachment.h"
 #include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/ViewColours.h"
+#include "gui/visualisers/ViewExposure.h"
 
 #include <JuceHeader.h>
 
@@ -13,6 +15,8 @@
 // The terrain pad through the CRT shader: an inner PerlinTexturePad (never shown itself) paints into
 // a scene image on the render thread every display frame, and the shader presents it. Mouse
 // positions are corrected for the shader's pincushion so that probes stay under the pointer.
+// Rendering continuously never means more frames than the display shows: where the driver does not
+// pace its swaps the frames are spaced 1/60 s apart, and a pad nobody can see draws none.
 class OpenGLTexturePad : public juce::Component, public juce::OpenGLRenderer
 {
 public:
@@ -46,6 +50,8 @@ private:
     void parentHierarchyChanged() override;
     void parentSizeChanged() override;
     juce::MouseEvent corrected (const juce::MouseEvent& event) const;
+    void drawFrame();
+    void waitForFrameSlot();
 
     PerlinTexturePad innerPad;
     ViewColourSnapshot colours;
@@ -55,6 +61,8 @@ private:
     CrtPostProcess crt { "OpenGLTexturePad", true };
     juce::Image sceneImage; // render thread only
     std::uint32_t uploadedSceneVersion = 0; // render thread only
+    FrameLimiter frameLimiter; // render thread only
+    ViewExposure exposure { *this, [this] (bool exposed) { openGLContext.setContinuousRepainting (exposed); } };
     // Last: it attaches the context once everything the renderer uses exists.
     OpenGLViewAttachment contextAttachment { openGLContext, *this, *this, true };
 

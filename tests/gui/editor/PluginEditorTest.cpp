@@ -125,6 +125,38 @@ TEST (PluginEditor, ShowsThePanelsOfTheCurrentTypesOnly)
     }
 }
 
+TEST (PluginEditor, ExpandingLaysTheSourceRowOutWhileItIsHidden)
+{
+    // Laid out while showing, each of the row's controls would ask the display server whether the
+    // window is minimised: expanding in a host would wait on hundreds of round trips.
+    struct LayoutWatcher : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool) override
+        {
+            for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+                if (!p->isVisible())
+                    return;
+            ++layoutsWhileShown;
+        }
+        int layoutsWhileShown = 0;
+    } watcher;
+
+    EditorRig rig;
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    auto& row = rig.content().modulationSourceRow;
+    row.pim2GUI.addComponentListener (&watcher);
+
+    rig.content().modulationSelectorRow.collapseButton->triggerClick();
+    ASSERT_TRUE (vistest::pumpUntil ([&] { return rig.editor->getHeight() == 960; }));
+
+    EXPECT_TRUE (row.isVisible());
+    EXPECT_EQ (row.getBounds(), juce::Rectangle<int> (0, 537, 1670, 423));
+    EXPECT_FALSE (row.pim2GUI.getBounds().isEmpty());
+    EXPECT_EQ (watcher.layoutsWhileShown, 0);
+    row.pim2GUI.removeComponentListener (&watcher);
+}
+
 TEST (PluginEditor, TheCollapseButtonResizesTheEditorAndTheLayoutIsKeptAcrossReopening)
 {
     EditorRig rig;

@@ -1,0 +1,53 @@
+#include "gui/visualisers/FrameLimiter.h"
+
+#include <algorithm>
+
+namespace
+{
+double median (std::vector<double> values)
+{
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+} // namespace
+
+double FrameLimiter::delayBeforeFrame (double nowMs) const noexcept
+{
+    if (pacing != Pacing::limited || !hasPreviousFrame)
+        return 0.0;
+    return std::max (0.0, previousStartMs + minimumIntervalMs - nowMs);
+}
+
+void FrameLimiter::frameDrawn (double startMs, double finishedMs)
+{
+    if (pacing == Pacing::learning && hasPreviousFrame)
+    {
+        intervals.push_back (startMs - previousStartMs);
+        waits.push_back (startMs - previousFinishedMs);
+        if ((int) intervals.size() >= framesToLearnFrom)
+            decide();
+    }
+
+    hasPreviousFrame = true;
+    previousStartMs = startMs;
+    previousFinishedMs = finishedMs;
+}
+
+void FrameLimiter::decide()
+{
+    // Medians: a frame that another view's drawing or a busy machine held up says nothing.
+    const auto interval = median (intervals);
+    const auto wait = median (waits);
+    pacing = interval > 0.0 && wait >= pacedWaitShare * interval ? Pacing::byDriver : Pacing::limited;
+    intervals.clear();
+    waits.clear();
+}
+
+void FrameLimiter::reset()
+{
+    pacing = Pacing::learning;
+    hasPreviousFrame = false;
+    intervals.clear();
+    waits.clear();
+}

@@ -1,0 +1,139 @@
+#include "vekhost/EditorCost.h"
+
+#include "vekhost/EditorSnapshot.h"
+#include "vekhost/ThreadTimes.h"
+#include "x11display/X11Display.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace vekhost
+{
+namespace
+{
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+juce::uint32 deadlineAfter (int milliseconds)
+{
+    return juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+}
+
+// As a host opens a plug-in's window: create the editor, put it on the desktop, show it, and let the
+// message loop run once.
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    return editor;
+}
+
+void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+// A cheap look at the screen while timing: one row across the window's upper third, which crosses the
+// menu bar's and the panels' pictures, is no longer one flat colour.
+bool rowHasDrawn (const juce::AudioProcessorEditor& editor)
+{
+    const auto position = editor.getScreenPosition();
+    const auto pixels =
+        x11display::grabScreenPixels (position.x, position.y + editor.getHeight() / 3, editor.getWidth(), 1);
+    return std::adjacent_find (pixels.begin(), pixels.end(), std::not_equal_to<>()) != pixels.end();
+}
+
+bool measureOpens (juce::AudioPluginInstance& instance, const EditorCostOptions& options, EditorCost& cost)
+{
+    for (int i = 0; i < options.opens; ++i)
+    {
+        const auto started = now();
+        auto editor = openEditor (instance);
+        if (editor == nullptr)
+        {
+            cost.error = "the plug-in has no editor";
+            return false;
+        }
+        cost.openMilliseconds.push_back (now() - started);
+
+        if (!runUntil ([&] { return rowHasDrawn (*editor); }, deadlineAfter (options.timeoutMs), 1))
+        {
+            cost.error = "the editor drew nothing on the screen";
+            return false;
+        }
+        cost.firstPictureMilliseconds.push_back (now() - started);
+        closeEditor (editor);
+    }
+    return true;
+}
+
+ThreadLoad measureRest (double seconds)
+{
+    const auto before = threadTimes();
+    const auto started = now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    return threadLoad (before, threadTimes(), (now() - started) / 1000.0);
+}
+
+bool measureExpanded (juce::AudioPluginInstance& instance, const EditorCostOptions& options, EditorCost& cost)
+{
+    auto editor = openEditor (instance);
+    const auto collapsedHeight = editor->getHeight();
+    if (!runUntil ([&] { return hasDrawn (*editor); }, deadlineAfter (options.timeoutMs)))
+    {
+        cost.error = "the editor drew nothing on the screen";
+        return false;
+    }
+    x11display::movePointerTo (editor->getScreenX() + editor->getWidth() + 50, 5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    cost.collapsedIdleCorePercent = measureRest (options.idleSeconds).totalPercent;
+
+    const auto target = collapseButtonCentre (*editor);
+    const auto clicked = now();
+    if (!x11display::clickAt (target.x, target.y)
+        || !runUntil ([&] { return editor->getHeight() > collapsedHeight; }, deadlineAfter (options.timeoutMs), 1))
+    {
+        cost.error = "the editor did not expand";
+        return false;
+    }
+    cost.expandMilliseconds = now() - clicked;
+
+    // At rest: the pointer away from the window, nothing playing.
+    x11display::movePointerTo (editor->getScreenX() + editor->getWidth() + 50, 5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+
+    const auto load = measureRest (options.idleSeconds);
+    cost.expandedIdleCorePercent = load.totalPercent;
+    cost.threadBreakdown = load.perThread;
+
+    closeEditor (editor);
+    return true;
+}
+} // namespace
+
+double EditorCost::median (std::vector<double> values)
+{
+    if (values.empty())
+        return -1.0;
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+EditorCost measureEditorCost (juce::AudioPluginInstance& instance, EditorCostOptions options)
+{
+    EditorCost cost;
+    if (measureOpens (instance, options, cost))
+        measureExpanded (instance, options, cost);
+    return cost;
+}
+} // namespace vekhost

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+// Test tooling: what a hosted plug-in's editor costs the player, measured the way a DAW shows it:
+// how long opening takes, how long the expanded layout takes after the click on the collapse button,
+// and how much processor time the whole process spends while the editor, collapsed and then expanded,
+// is left alone.
+namespace vekhost
+{
+struct EditorCostOptions
+{
+    int opens = 10;
+    double idleSeconds = 10.0;
+    int timeoutMs = 10000;
+};
+
+struct EditorCost
+{
+    // createEditorIfNeeded, add to the desktop, show, one pass of the message loop; one per open.
+    std::vector<double> openMilliseconds;
+    // From the start of an open until the screen shows the editor's picture; one per open.
+    std::vector<double> firstPictureMilliseconds;
+    // From the click on the collapse button until the window has its expanded size.
+    double expandMilliseconds = -1.0;
+    // The same for the collapsed editor, before the click.
+    double collapsedIdleCorePercent = -1.0;
+    // The whole process's processor time while the expanded editor is left alone, in % of one core.
+    double expandedIdleCorePercent = -1.0;
+    juce::String threadBreakdown;
+    juce::String error;
+
+    static double median (std::vector<double> values);
+};
+
+// Opens and closes the editor `opens` times, then opens it once more, leaves it alone for
+// `idleSeconds`, expands it and leaves it alone as long again. Needs a display larger than the expanded editor.
+EditorCost measureEditorCost (juce::AudioPluginInstance& instance, EditorCostOptions options);
+} // namespace vekhost
