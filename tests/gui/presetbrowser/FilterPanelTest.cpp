@@ -226,7 +226,9 @@ TEST_F (ExplorerTest, ReloadingTheListWithThePanelOpenLaysTheNewChipsOut)
         {
             EXPECT_EQ (rebuilt.chips[c]->isVisible(), expected.chips[c]->isVisible()) << rebuilt.chips[c]->text;
             if (expected.chips[c]->isVisible())
+            {
                 EXPECT_EQ (rebuilt.chips[c]->getBounds(), expected.chips[c]->getBounds()) << rebuilt.chips[c]->text;
+            }
         }
     }
     EXPECT_EQ (visibleChipTexts (section (panel, "Author")), juce::StringArray ({ "Ann", "Bob" }));
