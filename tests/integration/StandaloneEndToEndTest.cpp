@@ -54,6 +54,20 @@ public:
         return false;
     }
 
+    // The bounds of a window of this program, other than the editor's, that does not cover the point:
+    // a submenu opened beside the menu that covers it. Empty while there is none.
+    juce::Rectangle<int> popupBeside (juce::Point<int> p) const
+    {
+        if (processId().isEmpty())
+            return {};
+        for (const auto& line :
+             juce::StringArray::fromLines (xdotool ("search --all --onlyvisible --pid " + processId())))
+            if (const auto id = line.trim(); isWindowId (id) && id != window)
+                if (const auto bounds = windowBounds (id); !bounds.isEmpty() && !bounds.contains (p))
+                    return bounds;
+        return {};
+    }
+
     bool showsWindowNamed (const juce::String& title) const { return windowNamed (title).isNotEmpty(); }
 
     // Presses a key in a window of this program once it has the keyboard, as a window manager gives it
@@ -343,26 +357,19 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
     const auto origin = app.at (vpsTitle.x, vpsTitle.y);
     app.openMenuAt (origin);
     const auto typeRowY = origin.y + rowCentre (3, 1);
-    const auto beforeSubmenu = app.screen.grab ({ origin.x, typeRowY + 15, 500, 40 });
     app.click ({ origin.x + 30, typeRowY });
 
-    // The submenu opens beside the row: its left edge is where the screen below
-    // the parent menu first changed.
-    int submenuLeft = -1;
+    // The submenu opens beside the row, as a window of its own: asked of the display server, so that
+    // nothing repainting below the menu can pass for it.
+    juce::Rectangle<int> submenu;
     pollUntil (
         [&]
         {
-            const auto now = app.screen.grab ({ origin.x, typeRowY + 15, 500, 40 });
-            for (int x = 0; x < 500 && submenuLeft < 0; ++x)
-                for (int y = 0; y < 40; ++y)
-                    if (now[(size_t) (y * 500 + x)] != beforeSubmenu[(size_t) (y * 500 + x)])
-                    {
-                        submenuLeft = origin.x + x;
-                        break;
-                    }
-            return submenuLeft >= 0;
+            submenu = app.popupBeside ({ origin.x + 30, typeRowY });
+            return !submenu.isEmpty();
         });
-    ASSERT_GE (submenuLeft, 0) << "the type submenu opened";
+    ASSERT_FALSE (submenu.isEmpty()) << "the type submenu opened";
+    const int submenuLeft = submenu.getX();
 
     // Along the row into the submenu, then its first entry, the main oscillator.
     app.moveTo ({ submenuLeft + 20, typeRowY });
