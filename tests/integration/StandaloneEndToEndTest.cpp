@@ -271,6 +271,11 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     ASSERT_TRUE (pollUntil ([] { return settingsFile().existsAsFile(); }));
     EXPECT_EQ (savedSetting ("MPE_Mode"), "0");
 
+    // A drawn bar is not yet an editor that answers: on a loaded machine the program can still be
+    // starting when its bar has been painted. The bar's menu opening shows that it handles clicks.
+    app.openMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
+    app.dismissMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
+
     app.screen.dump ("e2e-started");
     app.click (app.at (mpeButton.x, mpeButton.y));
     const auto noticeIsOpen = [&app] { return app.showsWindowNamed ("MPE Mode Enabled"); };
