@@ -154,4 +154,34 @@ bool movePointerTo (int x, int y)
     XCloseDisplay (display);
     return moved;
 }
+bool sendClickTo (unsigned long window, int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    bool sent = true;
+    for (const auto type : { ButtonPress, ButtonRelease })
+    {
+        XEvent event {};
+        auto& button = event.xbutton;
+        button.type = type;
+        button.display = display;
+        button.window = (Window) window;
+        button.root = DefaultRootWindow (display);
+        button.time = CurrentTime;
+        button.x = x;
+        button.y = y;
+        button.button = Button1;
+        button.state = type == ButtonRelease ? Button1Mask : 0;
+        button.same_screen = True;
+        const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        sent = XSendEvent (display, (Window) window, False, mask, &event) != 0 && sent;
+    }
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+    return sent;
+}
 } // namespace x11display

@@ -42,6 +42,11 @@ int countMappedWindowsBelow (unsigned long window);
 // covered it goes away. False when there is no display.
 bool exposeWindow (unsigned long window);
 
+// Sends `window` a left-button press and release at a point of its own, straight to it, as the X server
+// would deliver a click there, and waits until the server has passed both on. Unlike clickAt, neither
+// the pointer nor another window on the display takes part. False when there is no display.
+bool sendClickTo (unsigned long window, int x, int y);
+
 // Moves the pointer to a point of the screen without clicking. False without a display or test extension.
 bool movePointerTo (int x, int y);
 } // namespace x11display

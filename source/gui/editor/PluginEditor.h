@@ -2,6 +2,7 @@
 
 #include "gui/editor/EditorContext.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
+#include "services/platform/QueuedWindowEvents.h"
 
 #include <JuceHeader.h>
 
@@ -42,6 +43,9 @@ public:
 
 private:
     EditorContext& context;
+    // Clicks and keys that another thread's window-system call has read are handled at once, not when
+    // the next event arrives.
+    juce::SharedResourcePointer<platform::QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<PluginEditorContent> content;
     // Declared last so that it stops listening before the content goes.
     std::unique_ptr<LookAndFeelRebuilder> themeRebuilder;
