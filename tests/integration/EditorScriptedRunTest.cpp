@@ -5,6 +5,7 @@
 // same road as a user's.
 #include "integration/DesktopDriver.h"
 #include "integration/HostSession.h"
+#include "vekhost/EditorSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace
 using namespace desktopdriver;
 
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
-
-std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-    if (editor == nullptr)
-        return nullptr;
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    return editor;
-}
 
 int countConnectionsIn (const juce::XmlElement& element)
 {
@@ -62,7 +52,7 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
     ASSERT_NE (instance, nullptr);
     const auto parameters = hostsession::ownParameters (*instance);
 
-    auto editor = openEditor (*instance);
+    auto editor = vekhost::openEditorWindow (*instance);
     ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (pollUntil ([&] { return editor->isShowing(); }, 10000, pump));
     // Let the window settle on the display before the pointer goes to it.
@@ -156,7 +146,7 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
     pump();
 
     // Reopened over the same instance: the same values, the collapsed size, then closed again.
-    editor = openEditor (*instance);
+    editor = vekhost::openEditorWindow (*instance);
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1670);
     EXPECT_EQ (editor->getHeight(), 537);

@@ -130,11 +130,8 @@ TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
     for (int round = 0; round < 50; ++round)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        auto editor = vekhost::openEditorWindow (*instance);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
         openTimes.push_back (juce::Time::getMillisecondCounterHiRes() - started);
 
         // The plug-in's view reports its size through the VST3 interface: collapsed on every opening,

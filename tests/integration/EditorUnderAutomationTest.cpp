@@ -3,7 +3,9 @@
 // restored from another thread, each followed by expose events. The editor's OpenGL views come and
 // go with the oscillator panels; a view whose context outlives its place in the window leaves its X
 // window on screen and a repaint listener that the next expose event calls after it is gone.
+#include "integration/DesktopDriver.h"
 #include "integration/HostSession.h"
+#include "vekhost/EditorSnapshot.h"
 #include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +17,9 @@ namespace
 {
 void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+bool pumpUntil (const std::function<bool()>& done)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return done();
-        pumpFor (10);
-    }
-    return true;
+    return desktopdriver::pollUntil (done, 10000, [] { pumpFor (10); });
 }
 
 class EditorUnderAutomation : public ::testing::Test
@@ -40,11 +35,8 @@ protected:
         ASSERT_NE (filterType, nullptr);
 
         setChoice (*oscType, 0);
-        editor.reset (instance->createEditorIfNeeded());
+        editor = vekhost::openEditorWindow (*instance);
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
         // The collapsed editor shows one OpenGL view with either oscillator type (the chaos graph, or the
         // Lissajous view beside the VPS panel): every other window below the host's stays as it is.

@@ -21,17 +21,10 @@ juce::uint32 deadlineAfter (int milliseconds)
     return juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 }
 
-// As a host opens a plug-in's window: create the editor, put it on the desktop, show it, and let the
-// message loop run once.
+// As a host opens a plug-in's window, then lets the message loop run once.
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-    if (editor == nullptr)
-        return nullptr;
-
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    auto editor = openEditorWindow (instance);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     return editor;
 }

@@ -66,21 +66,29 @@ bool hasDrawn (const juce::AudioProcessorEditor& editor)
     return !pixels.empty() && !isUniform (pixels);
 }
 
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    return editor;
+}
+
 SnapshotResult snapshotEditor (juce::AudioPluginInstance& instance, const juce::File& png, SnapshotOptions options)
 {
     SnapshotResult result;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    auto editor = openEditorWindow (instance);
     if (editor == nullptr)
     {
         result.error = "the plug-in has no editor";
         return result;
     }
-
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     result.openMilliseconds = juce::Time::getMillisecondCounterHiRes() - started;
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) options.timeoutMs;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 // Test tooling: shows a hosted plug-in's editor in a window of its own, as a DAW does, and writes a
 // PNG of what the X server shows of it. Needs a display at least as large as the editor; on a bare
@@ -24,6 +25,10 @@ struct SnapshotOptions
     bool expand = false;
     int timeoutMs = 10000;
 };
+
+// Opens the plug-in's editor in a window of its own at the screen's top-left corner, as a DAW does.
+// Null when the plug-in has no editor.
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance);
 
 // Runs the message loop in steps of `stepMs` until the condition holds; false at the deadline
 // (juce::Time::getMillisecondCounter).

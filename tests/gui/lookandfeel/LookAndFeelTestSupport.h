@@ -3,8 +3,31 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace laftest
 {
+// The modules a theme colours, in the order the editor makes their look-and-feels ("" is the default).
+inline constexpr std::array<const char*, 19> moduleNames { "",
+                                                           "VEKsc",
+                                                           "VoiceSelector",
+                                                           "Ladder",
+                                                           "XpanderFilter",
+                                                           "WestCoastFilter",
+                                                           "Out",
+                                                           "VPS",
+                                                           "VCA",
+                                                           "MPEInput",
+                                                           "LFO",
+                                                           "PIM2",
+                                                           "PresetExplorer",
+                                                           "DualSlope",
+                                                           "SyncTempoDrawer",
+                                                           "Spacer",
+                                                           "MenuBar",
+                                                           "PresetManagerUI",
+                                                           "Settings" };
+
 // Expects the pixel to match colour within tolerance per channel (alpha included).
 inline ::testing::AssertionResult
 pixelNear (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2)

@@ -83,25 +83,7 @@ TEST (ModuleLookAndFeels, TheNineteenNameTheirModulesAndTakeTheCurrentTheme)
     ASSERT_NE (services, nullptr);
     createModuleLookAndFeels (*services);
 
-    const std::array<const char*, 19> names { "",
-                                              "VEKsc",
-                                              "VoiceSelector",
-                                              "Ladder",
-                                              "XpanderFilter",
-                                              "WestCoastFilter",
-                                              "Out",
-                                              "VPS",
-                                              "VCA",
-                                              "MPEInput",
-                                              "LFO",
-                                              "PIM2",
-                                              "PresetExplorer",
-                                              "DualSlope",
-                                              "SyncTempoDrawer",
-                                              "Spacer",
-                                              "MenuBar",
-                                              "PresetManagerUI",
-                                              "Settings" };
+    const auto& names = laftest::moduleNames;
     const auto slots = slotsOf (*services);
     for (size_t i = 0; i < slots.size(); ++i)
     {

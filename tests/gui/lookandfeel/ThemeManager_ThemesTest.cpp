@@ -1,4 +1,5 @@
 #include "gui/lookandfeel/CustomLookAndFeel.h"
+#include "gui/lookandfeel/LookAndFeelTestSupport.h"
 #include "gui/lookandfeel/ThemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,25 +141,7 @@ double contrastRatio (juce::Colour a, juce::Colour b)
 // colour on the header background: they must be readable in every module.
 TEST_F (BuiltInTheme, HeaderTextIsReadableOnTheHeaderInEveryModule)
 {
-    for (const auto* module : { "",
-                                "VEKsc",
-                                "VoiceSelector",
-                                "Ladder",
-                                "XpanderFilter",
-                                "WestCoastFilter",
-                                "Out",
-                                "VPS",
-                                "VCA",
-                                "MPEInput",
-                                "LFO",
-                                "PIM2",
-                                "PresetExplorer",
-                                "DualSlope",
-                                "SyncTempoDrawer",
-                                "Spacer",
-                                "MenuBar",
-                                "PresetManagerUI",
-                                "Settings" })
+    for (const auto* module : laftest::moduleNames)
     {
         CustomLookAndFeel look (module);
         look.applyThemeData (theme);
