@@ -271,8 +271,7 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     ASSERT_TRUE (pollUntil ([] { return settingsFile().existsAsFile(); }));
     EXPECT_EQ (savedSetting ("MPE_Mode"), "0");
 
-    // A drawn bar is not yet an editor that answers: on a loaded machine the program can still be
-    // starting when its bar has been painted. The bar's menu opening shows that it handles clicks.
+    // A drawn bar does not yet show that the program takes input: the bar's menu opening does.
     app.openMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
     app.dismissMenuAt (app.at (emptyBarSpot.x, emptyBarSpot.y));
 
