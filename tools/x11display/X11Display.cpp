@@ -46,51 +46,34 @@ WindowManagerAtoms::~WindowManagerAtoms()
         XCloseDisplay (static_cast<Display*> (display));
 }
 
-std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height)
-{
-    std::vector<std::uint32_t> pixels;
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return pixels;
-
-    const auto screenWidth = DisplayWidth (display, DefaultScreen (display));
-    const auto screenHeight = DisplayHeight (display, DefaultScreen (display));
-
-    if (x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= screenWidth && y + height <= screenHeight)
-    {
-        if (XImage* shot = XGetImage (
-                display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
-        {
-            pixels.reserve ((size_t) width * (size_t) height);
-            for (int row = 0; row < height; ++row)
-                for (int column = 0; column < width; ++column)
-                    pixels.push_back ((std::uint32_t) XGetPixel (shot, column, row) & 0xffffffu);
-            XDestroyImage (shot);
-        }
-    }
-
-    XCloseDisplay (display);
-    return pixels;
-}
-
-bool clickAt (int x, int y)
-{
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const bool clicked = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor)
-                         && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime)
-                         && XTestFakeButtonEvent (display, Button1, True, CurrentTime)
-                         && XTestFakeButtonEvent (display, Button1, False, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return clicked;
-}
-
 namespace
 {
+int ignoreError (Display*, XErrorEvent*) { return 0; }
+
+// Runs `action` on a connection of its own and waits until the server has carried out what it sent.
+// X errors are ignored meanwhile: the default handler would end the process over a window that has
+// just gone. Answers `withoutDisplay` when no display can be opened.
+template <typename Result, typename Action>
+Result onOwnConnection (Result withoutDisplay, Action&& action)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return withoutDisplay;
+
+    const auto previousHandler = XSetErrorHandler (ignoreError);
+    Result result = action (display);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
+    XCloseDisplay (display);
+    return result;
+}
+
+bool hasTestExtension (Display* display)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
+}
+
 int countMappedBelow (Display* display, Window window)
 {
     Window root = 0, parent = 0;
@@ -112,76 +95,97 @@ int countMappedBelow (Display* display, Window window)
 }
 } // namespace
 
+std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height)
+{
+    return onOwnConnection (
+        std::vector<std::uint32_t>(),
+        [&] (Display* display)
+        {
+            std::vector<std::uint32_t> pixels;
+            const auto screenWidth = DisplayWidth (display, DefaultScreen (display));
+            const auto screenHeight = DisplayHeight (display, DefaultScreen (display));
+            if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > screenWidth || y + height > screenHeight)
+                return pixels;
+
+            if (XImage* shot = XGetImage (display,
+                                          DefaultRootWindow (display),
+                                          x,
+                                          y,
+                                          (unsigned) width,
+                                          (unsigned) height,
+                                          AllPlanes,
+                                          ZPixmap))
+            {
+                pixels.reserve ((size_t) width * (size_t) height);
+                for (int row = 0; row < height; ++row)
+                    for (int column = 0; column < width; ++column)
+                        pixels.push_back ((std::uint32_t) XGetPixel (shot, column, row) & 0xffffffu);
+                XDestroyImage (shot);
+            }
+            return pixels;
+        });
+}
+
+bool clickAt (int x, int y)
+{
+    return onOwnConnection (false,
+                            [&] (Display* display)
+                            {
+                                return hasTestExtension (display)
+                                       && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime)
+                                       && XTestFakeButtonEvent (display, Button1, True, CurrentTime)
+                                       && XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+                            });
+}
+
 int countMappedWindowsBelow (unsigned long window)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return -1;
-
-    // A missing window is an X error; the default handler would end the process.
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    const int mapped = countMappedBelow (display, (Window) window);
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
-    return mapped;
+    return onOwnConnection (-1, [&] (Display* display) { return countMappedBelow (display, (Window) window); });
 }
 
 bool exposeWindow (unsigned long window)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    XClearArea (display, (Window) window, 0, 0, 0, 0, True);
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
-    return true;
+    return onOwnConnection (false,
+                            [&] (Display* display)
+                            {
+                                XClearArea (display, (Window) window, 0, 0, 0, 0, True);
+                                return true;
+                            });
 }
 
 bool movePointerTo (int x, int y)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const bool moved = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor)
-                       && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return moved;
+    return onOwnConnection (false,
+                            [&] (Display* display) {
+                                return hasTestExtension (display)
+                                       && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+                            });
 }
+
 bool sendClickTo (unsigned long window, int x, int y)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    bool sent = true;
-    for (const auto type : { ButtonPress, ButtonRelease })
-    {
-        XEvent event {};
-        auto& button = event.xbutton;
-        button.type = type;
-        button.display = display;
-        button.window = (Window) window;
-        button.root = DefaultRootWindow (display);
-        button.time = CurrentTime;
-        button.x = x;
-        button.y = y;
-        button.button = Button1;
-        button.state = type == ButtonRelease ? Button1Mask : 0;
-        button.same_screen = True;
-        const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-        sent = XSendEvent (display, (Window) window, False, mask, &event) != 0 && sent;
-    }
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
-    XCloseDisplay (display);
-    return sent;
+    return onOwnConnection (false,
+                            [&] (Display* display)
+                            {
+                                bool sent = true;
+                                for (const auto type : { ButtonPress, ButtonRelease })
+                                {
+                                    XEvent event {};
+                                    auto& button = event.xbutton;
+                                    button.type = type;
+                                    button.display = display;
+                                    button.window = (Window) window;
+                                    button.root = DefaultRootWindow (display);
+                                    button.time = CurrentTime;
+                                    button.x = x;
+                                    button.y = y;
+                                    button.button = Button1;
+                                    button.state = type == ButtonRelease ? Button1Mask : 0;
+                                    button.same_screen = True;
+                                    const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+                                    sent = XSendEvent (display, (Window) window, False, mask, &event) != 0 && sent;
+                                }
+                                return sent;
+                            });
 }
 } // namespace x11display

@@ -55,18 +55,7 @@ inline const CustomPopupMenu* submenuOf (const CustomPopupMenu& menu, const juce
     return nullptr;
 }
 
-template <typename Condition>
-bool pumpUntil (Condition done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return done();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
+using guitest::pumpUntil;
 
 // A right press as a panel's listener hears it: the event and original component are the component
 // pressed, the position in its coordinates.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/CircularBuffer.h"
+#include "gui/controls/GuiTestSupport.h"
 #include "services/VEKSingleton.h"
 #include "services/version/BareXDisplay.h"
 
@@ -107,19 +108,7 @@ private:
     int saved = -1;
 };
 
-// Runs the message loop until done() holds or the time is up; answers done().
-template <typename Condition>
-bool pumpUntil (Condition done, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return done();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
+using guitest::pumpUntil;
 
 inline void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
