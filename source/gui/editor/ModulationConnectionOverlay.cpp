@@ -109,6 +109,14 @@ void ModulationConnectionOverlay::layoutChanged()
         requestRebuild();
 }
 
+void ModulationConnectionOverlay::panelsSwapped()
+{
+    // The previous list is the path cache, kept while the overlay is off too: a path kept from the old
+    // panels can run under an OpenGL view of the new ones (which always covers the overlay).
+    connections.clear();
+    layoutChanged();
+}
+
 void ModulationConnectionOverlay::requestRebuild()
 {
     needsRebuild = true;

@@ -92,8 +92,12 @@ public:
     // The menu's choices: off, or on with a mode.
     void switchOff();
     void switchOn (DisplayMode mode);
-    // Something the lines depend on changed (a panel switch, a collapse or expand): rebuild when on.
+    // Something the lines depend on changed (a collapse or expand): rebuild when on. Lines seen before keep
+    // their paths.
     void layoutChanged();
+    // An oscillator or filter panel was swapped for another: other controls, and other OpenGL views that
+    // lines must not cross, so every line is routed again against the panels now shown.
+    void panelsSwapped();
 
     // Strokes one line: grey while muted, else the source colour brightened by 0.4 x |amount|; 2 + 4 x |amount|
     // px wide, at the opacity given.

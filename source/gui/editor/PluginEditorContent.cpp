@@ -407,7 +407,7 @@ void PluginEditorContent::refreshOverlayForNewControls()
     if (connectionOverlay == nullptr)
         return;
 
-    connectionOverlay->layoutChanged();
+    connectionOverlay->panelsSwapped();
     connectionOverlay->registerHighlightListeners();
 }
 

@@ -3,12 +3,18 @@
 #include "gui/editor/ModulationSelectorRow.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/PluginEditorContent.h"
+#include "gui/panels/LissajouModUI.h"
+#include "gui/visualisers/ChaosGraph.h"
+#include "gui/visualisers/LissajouGraphOpenGL.h"
+#include "gui/visualisers/OpenGLTexturePad.h"
+#include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/VisualiserTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace
@@ -32,14 +38,15 @@ std::vector<FixtureConnection> fixtureConnections()
     };
 }
 
+constexpr int chaosOscillator = 0, vpsOscillator = 1;
+
 struct OverlayRig
 {
-    explicit OverlayRig (bool expanded)
+    // By default the main oscillator's panel, with its chaos graph; only the fixture's connections.
+    explicit OverlayRig (bool expanded, int oscillatorType = chaosOscillator)
     {
         processor.sharedData.modulationSectionExpanded = expanded;
-        // The main oscillator's panel, with its chaos graph, and only the fixture's connections.
-        auto* oscillatorType = processor.getEditorContext().getParameters().getParameter (OSC_TYPE);
-        oscillatorType->setValueNotifyingHost (oscillatorType->convertTo0to1 (0.0f));
+        setOscillatorType (oscillatorType);
         for (const auto& [id, info] : system().getSourceInfos())
             system().clearAllConnectionsFromSource (id);
         for (const auto& c : fixtureConnections())
@@ -48,6 +55,12 @@ struct OverlayRig
         // Lines are drawn only to controls on screen.
         editor->addToDesktop (0);
         editor->setVisible (true);
+    }
+
+    void setOscillatorType (int type)
+    {
+        auto* parameter = processor.getEditorContext().getParameters().getParameter (OSC_TYPE);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) type));
     }
 
     ModulationSystem& system() { return processor.getEditorContext().getModulationSystem(); }
@@ -75,6 +88,28 @@ std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
     for (juce::Path::Iterator it (path); it.next();)
         points.push_back ({ it.x1, it.y1 });
     return points;
+}
+
+// Where the views drawn through OpenGL (or their software stand-ins) are shown: a native OpenGL window
+// always covers the overlay, so no line may run there.
+std::vector<juce::Rectangle<float>> shownViewAreas (juce::Component& root, const juce::Component& overlay)
+{
+    std::vector<juce::Rectangle<float>> areas;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            const bool isView =
+                dynamic_cast<ChaosGraph*> (child) != nullptr || dynamic_cast<LissajouGraphOpenGL*> (child) != nullptr
+                || dynamic_cast<LissajouGraph*> (child) != nullptr || dynamic_cast<OpenGLTexturePad*> (child) != nullptr
+                || dynamic_cast<PerlinTexturePad*> (child) != nullptr;
+            if (isView && child->isShowing() && !child->getLocalBounds().isEmpty())
+                areas.push_back (overlay.getLocalArea (child, child->getLocalBounds()).toFloat().reduced (1.0f));
+            visit (*child);
+        }
+    };
+    visit (root);
+    return areas;
 }
 
 bool segmentEntersArea (juce::Point<float> a, juce::Point<float> b, juce::Rectangle<float> area)
@@ -181,4 +216,37 @@ TEST (ModulationConnectionOverlayEditor, SmartModeDrawsTheSelectedSourceOnlyAndC
     // Off: nothing is drawn, and the list is kept for the next time.
     overlay.switchOff();
     EXPECT_FALSE (overlay.isVisible());
+}
+
+TEST (ModulationConnectionOverlayEditor, LinesAreRoutedAgainAroundTheViewsOfEachSwappedInOscillatorPanel)
+{
+    // Opened with the VPS panel, whose Lissajous view stands elsewhere than the chaos graph.
+    OverlayRig rig (true, vpsOscillator);
+    auto& overlay = rig.overlay();
+    overlay.switchOn (ModulationConnectionOverlay::AllSources);
+    rig.paint();
+    ASSERT_FALSE (overlay.getConnections().empty());
+
+    for (const int type : { chaosOscillator, vpsOscillator, chaosOscillator })
+    {
+        rig.setOscillatorType (type);
+        ASSERT_TRUE (guitest::pumpUntil ([&] { return rig.content().currentOscType == type; }));
+        const auto picture = rig.paint();
+        guitest::writeSnapshot (picture, "editor-connections-after-swap-to-" + juce::String (type));
+
+        const auto views = shownViewAreas (rig.content(), overlay);
+        ASSERT_FALSE (views.empty()) << "type " << type;
+        // The filter's knobs keep their lines through every swap.
+        EXPECT_TRUE (rig.drawnIds().count ({ "MLFO1@0#0", LADDER_FREQ }) == 1) << "type " << type;
+
+        for (const auto& connection : overlay.getConnections())
+        {
+            const auto points = pointsOf (connection.path);
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                for (const auto& view : views)
+                    EXPECT_FALSE (segmentEntersArea (points[i], points[i + 1], view))
+                        << "type " << type << ": " << connection.id.first << " -> " << connection.id.second
+                        << " segment " << i;
+        }
+    }
 }
