@@ -302,13 +302,16 @@ TEST_F (EditorUnderAutomation, SavedStatesRestoredOnEitherThread)
     }
 
     // From another thread. JUCE's hosting holds the host's message thread for the call, so the plug-in
-    // waits out its patience for its own before it goes ahead: a few restores are enough.
+    // waits out its patience for its own before it goes ahead: a few restores are enough. The editor
+    // shows the last state restored above (the second oscillator type); the last one restored here has
+    // the first, so the panels must swap at least once after the restores begin.
+    const auto windowsBefore = mappedWindows();
     std::atomic<bool> done { false };
     std::thread host (
         [&]
         {
             for (int i = 0; i < 3; ++i)
-                hostsession::restore (*instance, states[(size_t) (5 * i + 1) % states.size()]);
+                hostsession::restore (*instance, states[(size_t) (5 * i + 2) % states.size()]);
             done = true;
         });
 
@@ -316,6 +319,7 @@ TEST_F (EditorUnderAutomation, SavedStatesRestoredOnEitherThread)
         forceExpose();
     host.join();
 
+    EXPECT_TRUE (aViewCameInSince (windowsBefore)) << "the panels were not swapped";
     EXPECT_TRUE (windowsMatchTheOscillator())
         << windowsBelowEditor() << " windows, " << expectedWindows() << " expected";
 }
