@@ -1,8 +1,8 @@
 // The built plug-in's editor in a real window while a host changes the sound under it: type switches
 // from the message thread and automated on a playing audio thread, automation of every parameter, and
-// saved states restored from another thread, each followed by expose events. The editor's OpenGL views come and
-// go with the oscillator panels; a view whose context outlives its place in the window leaves its X
-// window on screen and a repaint listener that the next expose event calls after it is gone.
+// saved states restored from another thread, each followed by expose events. The editor's OpenGL views
+// come and go with the oscillator panels; a view whose context outlives its place in the window leaves
+// its X window on screen and a repaint listener that the next expose event calls after it is gone.
 #include "integration/DesktopDriver.h"
 #include "integration/HostSession.h"
 #include "vekhost/EditorSnapshot.h"
