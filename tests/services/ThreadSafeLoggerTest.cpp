@@ -56,9 +56,10 @@ TEST (ThreadSafeLogger, MessagesWaitUntilTheThreadRuns)
 }
 
 // Destruction wakes the thread instead of waiting for its next tick, with or without pending text. The
-// tick here is an hour away, so a destruction finishes at all only if it wakes the thread. It runs
-// beside the test, which stops waiting after a generous limit rather than hang (a logger that sleeps
-// out its tick is then left behind).
+// tick here is an hour away, so a destruction finishes at all only if it wakes the thread. One message
+// is drained first: the thread has then left its start, where it would see the exit flag without a
+// wake-up, and gone back to its wait. The destruction runs beside the test, which stops waiting after a
+// generous limit rather than hang (a logger that sleeps out its tick is then left behind).
 TEST (ThreadSafeLogger, DestructionWakesTheThread)
 {
     constexpr int anHour = 60 * 60 * 1000;
@@ -68,6 +69,8 @@ TEST (ThreadSafeLogger, DestructionWakesTheThread)
         SCOPED_TRACE (withPendingText ? "pending text" : "nothing pending");
         auto* logger = new ThreadSafeLogger (anHour);
         logger->startThread (juce::Thread::Priority::background);
+        logger->log ("first");
+        ASSERT_TRUE (waitUntilDrained (*logger, std::chrono::seconds (10)));
         if (withPendingText)
             for (int i = 0; i < 100; ++i)
                 logger->log ("left behind");

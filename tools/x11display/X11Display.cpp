@@ -74,24 +74,27 @@ bool hasTestExtension (Display* display)
     return XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
 }
 
-int countMappedBelow (Display* display, Window window)
+// Answers false when `window` is gone.
+bool collectMappedBelow (Display* display, Window window, std::vector<unsigned long>& mapped)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int numChildren = 0;
     if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-        return -1;
+        return false;
 
-    int mapped = 0;
     for (unsigned int i = 0; i < numChildren; ++i)
     {
         XWindowAttributes attributes {};
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state != IsUnmapped)
-            mapped += 1 + std::max (0, countMappedBelow (display, children[i]));
+        {
+            mapped.push_back (children[i]);
+            collectMappedBelow (display, children[i], mapped);
+        }
     }
     if (children != nullptr)
         XFree (children);
-    return mapped;
+    return true;
 }
 } // namespace
 
@@ -140,7 +143,20 @@ bool clickAt (int x, int y)
 
 int countMappedWindowsBelow (unsigned long window)
 {
-    return onOwnConnection (-1, [&] (Display* display) { return countMappedBelow (display, (Window) window); });
+    const auto mapped = mappedWindowsBelow (window);
+    return mapped.has_value() ? (int) mapped->size() : -1;
+}
+
+std::optional<std::vector<unsigned long>> mappedWindowsBelow (unsigned long window)
+{
+    return onOwnConnection (std::optional<std::vector<unsigned long>>(),
+                            [&] (Display* display) -> std::optional<std::vector<unsigned long>>
+                            {
+                                std::vector<unsigned long> mapped;
+                                if (!collectMappedBelow (display, (Window) window, mapped))
+                                    return std::nullopt;
+                                return mapped;
+                            });
 }
 
 bool exposeWindow (unsigned long window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The few X11 calls the host harness, the tests and the benchmarks make themselves, kept apart from
@@ -37,6 +38,11 @@ bool clickAt (int x, int y);
 // How many windows below `window` (its children, theirs and so on) are mapped: an OpenGL view on Linux
 // draws into a child window of the window it is shown in. -1 when there is no display or no such window.
 int countMappedWindowsBelow (unsigned long window);
+
+// The mapped windows below `window`, as countMappedWindowsBelow counts them: a view's context makes a
+// new child window each time it attaches, so a window not seen before shows that a view came in.
+// Nothing when there is no display or no such window.
+std::optional<std::vector<unsigned long>> mappedWindowsBelow (unsigned long window);
 
 // Asks the X server to send `window` expose events for its whole area, as when a window or menu that
 // covered it goes away. False when there is no display.

@@ -14,6 +14,7 @@
 #include "parameters/ParameterConstants.h"
 #include "presets/PresetTestRig.h"
 #include "processor/PluginProcessor.h"
+#include "services/platform/QueuedWindowEvents.h"
 #include "support/TestEnvironment.h"
 #include "x11display/X11Display.h"
 
@@ -82,11 +83,14 @@ protected:
     }
 
     // What a window or menu that covered the editor leaves when it goes: expose events, which reach
-    // every OpenGL repaint listener the window holds.
+    // every OpenGL repaint listener the window holds. The server has sent them by the time it answers
+    // a later request of the editor's own connection, which reads them into Xlib's queue; handing that
+    // queue to JUCE's handler then delivers them before this returns.
     void forceExpose()
     {
         ASSERT_TRUE (x11display::exposeWindow ((unsigned long) editor->getWindowHandle()));
-        pumpFor (20);
+        juce::ComponentPeer::getCurrentModifiersRealtime();
+        ASSERT_TRUE (platform::QueuedWindowEvents::dispatchWaitingEvents()) << "the expose events arrived";
     }
 
     void setChoice (const juce::String& id, int index)
@@ -174,7 +178,7 @@ TEST_F (EditorOpenGLLifetime, PresetStepsThemeChangesAndSettingsSavesLeaveOneWin
     {
         const auto typeBefore = content().currentOscType;
         step < 3 ? bar.prevButton.triggerClick() : bar.nextButton.triggerClick();
-        pumpFor (20);
+        ASSERT_TRUE (guitest::handlePostedMessages()) << "step " << step;
         typeChanges += content().currentOscType != typeBefore ? 1 : 0;
         ASSERT_TRUE (windowsMatchViews()) << "step " << step;
         forceExpose();

@@ -13,17 +13,18 @@ namespace
 {
 struct TypeCase
 {
-    float oscType;
-    float filterType;
+    int oscType;
+    int filterType;
 };
 
-// Between them these show every oscillator and filter panel.
-constexpr TypeCase typeCases[] { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 2.0f, 2.0f }, { 0.0f, 3.0f } };
+// Between them these show every oscillator panel (the parameter offers two types) and every filter
+// panel (three types).
+constexpr TypeCase typeCases[] { { 0, 0 }, { 1, 1 }, { 0, 2 } };
 
-void setChoice (VEKAudioProcessor& processor, const juce::String& id, float index)
+void setChoice (VEKAudioProcessor& processor, const juce::String& id, int index)
 {
     auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (index));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
 }
 
 bool visibleWithin (const juce::Component& component, const juce::Component& root)
@@ -141,6 +142,9 @@ TEST (EditorTextFit, EveryCaptionFitsItsBoxAtTheDefaultSize)
         setChoice (processor, FILTER_TYPE, filterType);
         VEKAudioProcessorEditor editor (processor, processor.getEditorContext());
         editor.getContent()->showSettings();
+        // A case the parameters do not offer would quietly show another one's panels.
+        ASSERT_EQ (editor.getContent()->currentOscType, oscType);
+        ASSERT_EQ (editor.getContent()->currentFilterType, filterType);
 
         auto count = 0;
         for (auto* label : shownCaptions (editor))

@@ -12,8 +12,10 @@ namespace
 {
 struct ClickCounter : juce::Component
 {
-    void mouseUp (const juce::MouseEvent&) override { ++clicks; }
-    int clicks = 0;
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    void mouseUp (const juce::MouseEvent&) override { ++releases; }
+    int presses = 0;
+    int releases = 0;
 };
 } // namespace
 
@@ -32,7 +34,9 @@ TEST (QueuedWindowEvents, AClickReadAheadByAnotherCallIsHandedToTheWindow)
     ASSERT_TRUE (x11display::sendClickTo ((unsigned long) window.getWindowHandle(), 100, 60));
     juce::ComponentPeer::getCurrentModifiersRealtime();
 
+    // Both halves of the click reach the window. Whether anything waits afterwards says nothing: the
+    // click may bring events of its own, such as the window taking the keyboard focus.
     EXPECT_TRUE (platform::QueuedWindowEvents::dispatchWaitingEvents());
-    EXPECT_EQ (window.clicks, 1);
-    EXPECT_FALSE (platform::QueuedWindowEvents::dispatchWaitingEvents()) << "nothing is left waiting";
+    EXPECT_EQ (window.presses, 1);
+    EXPECT_EQ (window.releases, 1);
 }
