@@ -496,6 +496,7 @@ TEST_F (PresetBarTest, TheSaveDialogListsTheSavedPresetsAndAClickOnOneFillsTheNa
     auto* nameBox = fileNameBoxOf (*browser);
     ASSERT_NE (nameBox, nullptr);
     EXPECT_EQ (nameBox->getText(), saved.getFileName());
+    guitest::writeSnapshot (guitest::snapshot (*browser->getTopLevelComponent()), "save-dialog");
 
     bar->fileChooser.reset();
 }
