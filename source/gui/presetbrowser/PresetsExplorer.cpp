@@ -36,6 +36,36 @@ bool passes (const std::set<juce::String>& set, const juce::String& value)
 {
     return set.empty() || set.count (value) > 0;
 }
+
+// Narrows the widths to add up to the room, taking from each column in proportion to how far it can
+// still shrink before its minimum; a column already at or under the minimum keeps its width. When even
+// the minimums do not fit, every column stops at its minimum and the table scrolls sideways.
+std::vector<int> fittedWidths (const std::vector<int>& wanted, int minimum, int room)
+{
+    int total = 0, slack = 0;
+    for (const auto width : wanted)
+    {
+        total += width;
+        slack += juce::jmax (0, width - minimum);
+    }
+
+    const auto cut = juce::jmin (total - room, slack);
+    if (cut <= 0)
+        return wanted;
+
+    // Cuts rounded from running sums add up to exactly the total cut.
+    std::vector<int> fitted;
+    juce::int64 slackSoFar = 0;
+    int cutSoFar = 0;
+    for (const auto width : wanted)
+    {
+        slackSoFar += juce::jmax (0, width - minimum);
+        const auto cutHere = (int) ((juce::int64) cut * slackSoFar / slack) - cutSoFar;
+        cutSoFar += cutHere;
+        fitted.push_back (width - cutHere);
+    }
+    return fitted;
+}
 } // namespace
 
 //==================================================================================================
@@ -54,6 +84,49 @@ void PresetsExplorerTableListBox::colourChanged()
     setOpaque (false);
     getViewport()->setOpaque (false);
     repaint();
+}
+
+void PresetsExplorerTableListBox::resized()
+{
+    juce::TableListBox::resized();
+    fitColumnsToWidth();
+}
+
+void PresetsExplorerTableListBox::fitColumnsToWidth()
+{
+    auto& header = getHeader();
+    std::vector<int> ids, wanted;
+    for (int i = 0; i < header.getNumColumns (true); ++i)
+    {
+        const auto id = header.getColumnIdOfIndex (i, true);
+        const auto before = widthsBeforeFit.find (id);
+        ids.push_back (id);
+        wanted.push_back (before != widthsBeforeFit.end() ? before->second : header.getColumnWidth (id));
+    }
+
+    // The vertical scroll bar's room is always left free: a list that grows past the table's height
+    // must not push the last column under it.
+    const auto* viewport = getViewport();
+    const auto room = juce::jmax (0, viewport->getWidth() - viewport->getScrollBarThickness());
+    const auto fitted = fittedWidths (wanted, minimumColumnWidth, room);
+
+    widthsBeforeFit.clear();
+    bool changed = false;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (fitted[i] != wanted[i])
+            widthsBeforeFit[ids[i]] = wanted[i];
+        // Only changed widths are set: the header would raise the narrow lock column to the minimum.
+        if (header.getColumnWidth (ids[i]) != fitted[i])
+        {
+            header.setColumnWidth (ids[i], fitted[i]);
+            changed = true;
+        }
+    }
+
+    // The header tells the list about new widths only later; the scroll bars follow them now.
+    if (changed)
+        setMinimumContentWidth (header.getTotalWidth());
 }
 
 //==================================================================================================
@@ -216,8 +289,8 @@ PresetsExplorer::PresetsExplorer (PresetManager& manager, std::function<void()> 
         table.getHeader().addColumn (column.name == "Protected" ? juce::String() : column.name,
                                      column.columnId,
                                      column.width,
-                                     75,
-                                     600,
+                                     PresetsExplorerTableListBox::minimumColumnWidth,
+                                     PresetsExplorerTableListBox::maximumColumnWidth,
                                      column.headerFlags);
 
     table.getHeader().setSortColumnId (sortColumnId, sortForwards);

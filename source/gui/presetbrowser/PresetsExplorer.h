@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -14,7 +15,9 @@ class PresetManager;
 class FilterPanel;
 
 // The explorer's table: draws the band behind its header and never paints an opaque background, so the
-// explorer's module background shows through.
+// explorer's module background shows through. When its columns are wider than the table (the filter
+// panel takes part of its room), it narrows them to fit, so no header runs out of the table's edge, and
+// gives them their widths back once there is room again.
 class PresetsExplorerTableListBox : public juce::TableListBox
 {
 public:
@@ -25,6 +28,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     void colourChanged() override;
+    void resized() override;
+
+    static constexpr int minimumColumnWidth = 75;
+    static constexpr int maximumColumnWidth = 600;
+
+private:
+    void fitColumnsToWidth();
+
+    // The widths the columns had before they were narrowed, by column id; empty while they have their own.
+    std::map<int, int> widthsBeforeFit;
 };
 
 // The preset browser: a sortable, filterable table of the preset manager's list at the left, and a side

@@ -66,6 +66,34 @@ protected:
     juce::File dialogAnswer;
     int dialogsShown = 0;
 };
+// The browser inside the program's own save dialog, while that dialog is the modal window.
+juce::FileBrowserComponent* modalSaveBrowser()
+{
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr)
+        return nullptr;
+
+    std::vector<juce::Component*> pending { dialog };
+    while (!pending.empty())
+    {
+        auto* component = pending.back();
+        pending.pop_back();
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (component))
+            return browser;
+        for (auto* child : component->getChildren())
+            pending.push_back (child);
+    }
+    return nullptr;
+}
+
+// The file name box is the browser's only direct text-editor child.
+juce::TextEditor* fileNameBoxOf (juce::FileBrowserComponent& browser)
+{
+    for (auto* child : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            return box;
+    return nullptr;
+}
 } // namespace
 
 TEST_F (PresetBarTest, LaysOutItsFiveButtonsAtTheBarSize)
@@ -428,6 +456,47 @@ TEST_F (PresetBarTest, TheSaveDialogOpensWithTheKeyboardInItsNameField)
         << (juce::Component::getCurrentlyFocusedComponent() != nullptr
                 ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name()
                 : "nothing");
+
+    bar->fileChooser.reset();
+}
+
+TEST_F (PresetBarTest, TheSaveDialogListsTheSavedPresetsAndAClickOnOneFillsTheName)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own dialog is used here";
+
+    const auto saved = PresetManager::defaultDirectoryUser().getChildFile ("Kept." + PresetManager::extension);
+    rig.manager->savePreset ("Kept", saved, false);
+    ASSERT_TRUE (saved.existsAsFile());
+
+    bar = std::make_unique<PresetManagerUI> (*rig.manager);
+    bar->setSize (375, 35);
+    bar->saveButton.triggerClick();
+
+    juce::FileBrowserComponent* browser = nullptr;
+    ASSERT_TRUE (guitest::pumpUntil ([&] { return (browser = modalSaveBrowser()) != nullptr; }));
+    auto* list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent());
+    ASSERT_NE (list, nullptr);
+
+    // The folder is read on the browser's own thread; wait for the preset's row to be on screen.
+    juce::Component* row = nullptr;
+    const auto savedRowShown = [&]
+    {
+        for (int i = 0; i < list->directoryContentsList.getNumFiles(); ++i)
+            if (list->directoryContentsList.getFile (i) == saved)
+                row = list->getComponentForRowNumber (i);
+        return row != nullptr;
+    };
+    ASSERT_TRUE (guitest::pumpUntil (savedRowShown)) << "the dialog lists no " << saved.getFileName();
+
+    const auto centre = row->getLocalBounds().getCentre().toFloat();
+    row->mouseDown (guitest::mouseEventAt (*row, centre, guitest::leftButton));
+    row->mouseUp (guitest::mouseEventAt (*row, centre, {}));
+
+    auto* nameBox = fileNameBoxOf (*browser);
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_EQ (nameBox->getText(), saved.getFileName());
+    guitest::writeSnapshot (guitest::snapshot (*browser->getTopLevelComponent()), "save-dialog");
 
     bar->fileChooser.reset();
 }

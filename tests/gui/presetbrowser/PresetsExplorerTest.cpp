@@ -19,7 +19,7 @@ const std::vector<PresetEntry> library {
 TEST_F (ExplorerTest, FixtureLibraryListsWithEightColumns)
 {
     buildLibrary (library);
-    auto& view = makeExplorer();
+    auto& view = makeExplorer (1336, 600); // wide enough for the columns' own widths
 
     struct Column
     {
@@ -61,6 +61,7 @@ TEST_F (ExplorerTest, FixtureLibraryListsWithEightColumns)
 
     // Auto-size clamps to the column limits; the layout splits at 77.5 %.
     EXPECT_EQ (view.getColumnAutoSizeWidth (8), 5000);
+    view.setSize (1000, 600);
     EXPECT_EQ (view.table.getBounds(), juce::Rectangle<int> (0, 0, 775, 600));
     EXPECT_EQ (view.nameField.getX(), 790);
     EXPECT_EQ (view.nameField.getWidth(), 195);
@@ -180,4 +181,55 @@ TEST_F (ExplorerTest, SnapshotOfTheExplorerWithAFixtureLibrary)
     EXPECT_COLOUR_NEAR (image.getPixelAt (view.table.getX() + 300, view.table.getY() + rowBounds.getY() + 1), selected);
     EXPECT_EQ (shownNames(), juce::StringArray ({ "Alpha", "preset 10" }));
     EXPECT_TRUE (view.nameField.isLocked);
+}
+
+TEST_F (ExplorerTest, HeaderCellsStayInsideTheTableWithTheFilterPanelOpenOrClosed)
+{
+    // More rows than the smaller explorer shows, so the table has its vertical scroll bar.
+    std::vector<PresetEntry> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back ({ "User", "Preset " + juce::String (i), "Ann", "Pad", false, "A long description" });
+    buildLibrary (rows);
+
+    // The explorer's sizes in the editor: 80 % by 85 % of the collapsed and of the expanded editor.
+    const juce::Point<int> sizes[] = { { 1336, 456 }, { 1336, 816 } };
+    auto& view = makeExplorer (sizes[0].x, sizes[0].y);
+    auto& header = view.table.getHeader();
+    auto* viewport = view.table.getViewport();
+
+    const auto expectHeaderCellsInside = [&] (const juce::String& state)
+    {
+        const auto visibleRight = view.table.getX() + viewport->getX() + viewport->getMaximumVisibleWidth();
+        for (int i = 0; i < header.getNumColumns (true); ++i)
+        {
+            const auto cell = view.getLocalArea (&header, header.getColumnPosition (i));
+            EXPECT_GE (cell.getX(), view.table.getX()) << state << ", column " << i;
+            EXPECT_LE (cell.getRight(), visibleRight) << state << ", column " << i;
+        }
+    };
+    const auto expectOwnWidths = [&] (const juce::String& state)
+    {
+        for (const auto& column : view.columns)
+            EXPECT_EQ (header.getColumnWidth (column.columnId), column.width) << state << ", " << column.name;
+    };
+
+    for (const auto size : sizes)
+    {
+        view.setSize (size.x, size.y);
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        ASSERT_TRUE (viewport->getVerticalScrollBar().isVisible() || size.y > sizes[0].y);
+
+        expectHeaderCellsInside (name + " closed");
+        expectOwnWidths (name + " closed");
+
+        view.showFilterMenu();
+        ASSERT_TRUE (view.filterPanel != nullptr && view.filterPanel->isVisible());
+        expectHeaderCellsInside (name + " open");
+        EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible()) << name;
+        guitest::writeSnapshot (guitest::snapshot (view), "preset_explorer_filter_open_" + name);
+
+        view.showFilterMenu();
+        expectHeaderCellsInside (name + " closed again");
+        expectOwnWidths (name + " closed again");
+    }
 }
