@@ -27,7 +27,6 @@
 class FrameLimiter
 {
 public:
-    static constexpr double minimumIntervalMs = 1000.0 / 60.0;
     static constexpr int framesToLearnFrom = 30;
     // A frame interval at least this much spent waiting outside the drawing means paced swaps.
     static constexpr double pacedWaitShare = 0.5;

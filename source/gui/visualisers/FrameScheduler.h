@@ -28,8 +28,10 @@ public:
         requested
     };
 
-    // Whole milliseconds of the message thread's timers, rounded up: never more than 60 frames a second.
+    // 1/60 s in the whole milliseconds of the message thread's timers, rounded up: never more than 60
+    // frames a second.
     static constexpr int requestIntervalMs = 17;
+    static_assert (1000.0 / requestIntervalMs <= 60.0);
 
     explicit FrameScheduler (juce::OpenGLContext& context);
     ~FrameScheduler() override;
