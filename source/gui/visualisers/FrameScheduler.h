@@ -15,8 +15,8 @@
 //
 // The requests come from a message-thread timer, never from a wait on the render thread: JUCE draws
 // every context of the process on one render thread and holds its render lock through each pass, so
-// a wait there held up every other view's frame, and a detach on the message thread, by up to a frame.
-// Nor from a thread of our own: OpenGLContext::triggerRepaint looks up the context's cached image,
+// a wait there would hold up every other view's frame, and a detach on the message thread, by up to a
+// frame. Nor from a thread of our own: OpenGLContext::triggerRepaint looks up the context's cached image,
 // which JUCE deletes on the message thread when the view is hidden or leaves its window.
 class FrameScheduler : private juce::Timer, private juce::AsyncUpdater
 {
