@@ -11,7 +11,7 @@
 // taken the way a host sees them: through the built VST3 bundle, by the host harness in a process of
 // its own. Budgets (software OpenGL): open collapsed in at most 300 ms (median of 10), the expanded
 // layout at most 150 ms after the click, and the expanded editor at rest at most 40 % of one core for
-// the whole process.
+// the whole process; two instances in one process with both expanded editors at rest, at most 80 %.
 namespace
 {
 void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
@@ -111,16 +111,23 @@ std::map<juce::String, double> reportedFigures (const juce::String& output)
 }
 
 // The built VST3 bundle opened by the host harness as a DAW opens it: ten opens, then the expanded
-// editor at rest. Needs a display of at least 1670 x 960.
+// editors of the argument's number of instances, side by side in one process, at rest. Needs a display
+// of at least 1670 x 960 for one instance, 3350 x 960 for two.
 void BM_EditorCostThroughVST3 (benchmark::State& state)
 {
     std::map<juce::String, double> figures;
     for (auto _ : state)
     {
         juce::ChildProcess harness;
-        const juce::StringArray command {
-            VEK_HOST_EXECUTABLE, "editor-cost", VEK_VST3_BUNDLE, "--opens", "10", "--seconds", "5"
-        };
+        const juce::StringArray command { VEK_HOST_EXECUTABLE,
+                                          "editor-cost",
+                                          VEK_VST3_BUNDLE,
+                                          "--opens",
+                                          "10",
+                                          "--seconds",
+                                          "5",
+                                          "--instances",
+                                          juce::String (state.range (0)) };
         if (!harness.start (command, juce::ChildProcess::wantStdOut))
         {
             state.SkipWithError ("the host harness did not start");
@@ -141,5 +148,10 @@ void BM_EditorCostThroughVST3 (benchmark::State& state)
     state.counters["collapsed_idle_core_percent"] = figures["collapsed idle"];
     state.counters["expanded_idle_core_percent"] = figures["expanded idle"];
 }
-BENCHMARK (BM_EditorCostThroughVST3)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_EditorCostThroughVST3)
+    ->ArgName ("instances")
+    ->Arg (1)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vekhost
 {
@@ -77,38 +78,91 @@ ThreadLoad measureRest (double seconds)
     return threadLoad (before, threadTimes(), (now() - started) / 1000.0);
 }
 
-bool measureExpanded (juce::AudioPluginInstance& instance, const EditorCostOptions& options, EditorCost& cost)
+using Editors = std::vector<std::unique_ptr<juce::AudioProcessorEditor>>;
+
+// Every instance's editor in a window of its own, side by side from the screen's top-left corner, as a
+// host shows the plug-ins of two tracks; true once each has drawn.
+bool openSideBySide (const std::vector<juce::AudioPluginInstance*>& instances,
+                     const EditorCostOptions& options,
+                     Editors& editors,
+                     EditorCost& cost)
 {
-    auto editor = openEditor (instance);
-    const auto collapsedHeight = editor->getHeight();
-    if (!runUntil ([&] { return hasDrawn (*editor); }, deadlineAfter (options.timeoutMs)))
+    constexpr int gap = 10;
+    int left = 0;
+    for (auto* instance : instances)
     {
-        cost.error = "the editor drew nothing on the screen";
-        return false;
+        auto editor = openEditorWindow (*instance, { left, 0 });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        if (editor == nullptr)
+        {
+            cost.error = "the plug-in has no editor";
+            return false;
+        }
+        left += editor->getWidth() + gap;
+        editors.push_back (std::move (editor));
     }
-    x11display::movePointerTo (editor->getScreenX() + editor->getWidth() + 50, 5);
+
+    for (auto& editor : editors)
+        if (!runUntil ([&] { return hasDrawn (*editor); }, deadlineAfter (options.timeoutMs)))
+        {
+            cost.error = "the editor drew nothing on the screen";
+            return false;
+        }
+    return true;
+}
+
+// At rest: the pointer away from the windows, nothing playing.
+void movePointerAway (const Editors& editors)
+{
+    const auto& last = *editors.back();
+    x11display::movePointerTo (last.getScreenX() + last.getWidth() + 50, 5);
+}
+
+// Clicks each editor's collapse button in turn; the time is the first editor's, from its click until
+// its window has its expanded size.
+bool expandAll (const Editors& editors, const EditorCostOptions& options, EditorCost& cost)
+{
+    for (const auto& editor : editors)
+    {
+        const auto collapsedHeight = editor->getHeight();
+        const auto target = collapseButtonCentre (*editor);
+        const auto clicked = now();
+        if (!x11display::clickAt (target.x, target.y)
+            || !runUntil ([&] { return editor->getHeight() > collapsedHeight; }, deadlineAfter (options.timeoutMs), 1))
+        {
+            cost.error = "the editor did not expand";
+            return false;
+        }
+        if (cost.expandMilliseconds < 0.0)
+            cost.expandMilliseconds = now() - clicked;
+    }
+    return true;
+}
+
+bool measureExpanded (const std::vector<juce::AudioPluginInstance*>& instances,
+                      const EditorCostOptions& options,
+                      EditorCost& cost)
+{
+    Editors editors;
+    if (!openSideBySide (instances, options, editors, cost))
+        return false;
+
+    movePointerAway (editors);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
     cost.collapsedIdleCorePercent = measureRest (options.idleSeconds).totalPercent;
 
-    const auto target = collapseButtonCentre (*editor);
-    const auto clicked = now();
-    if (!x11display::clickAt (target.x, target.y)
-        || !runUntil ([&] { return editor->getHeight() > collapsedHeight; }, deadlineAfter (options.timeoutMs), 1))
-    {
-        cost.error = "the editor did not expand";
+    if (!expandAll (editors, options, cost))
         return false;
-    }
-    cost.expandMilliseconds = now() - clicked;
 
-    // At rest: the pointer away from the window, nothing playing.
-    x11display::movePointerTo (editor->getScreenX() + editor->getWidth() + 50, 5);
+    movePointerAway (editors);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
 
     const auto load = measureRest (options.idleSeconds);
     cost.expandedIdleCorePercent = load.totalPercent;
     cost.threadBreakdown = load.perThread;
 
-    closeEditor (editor);
+    for (auto& editor : editors)
+        closeEditor (editor);
     return true;
 }
 } // namespace
@@ -122,11 +176,13 @@ double EditorCost::median (std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-EditorCost measureEditorCost (juce::AudioPluginInstance& instance, EditorCostOptions options)
+EditorCost measureEditorCost (const std::vector<juce::AudioPluginInstance*>& instances, EditorCostOptions options)
 {
     EditorCost cost;
-    if (measureOpens (instance, options, cost))
-        measureExpanded (instance, options, cost);
+    if (instances.empty())
+        cost.error = "no plug-in instance";
+    else if (measureOpens (*instances.front(), options, cost))
+        measureExpanded (instances, options, cost);
     return cost;
 }
 } // namespace vekhost

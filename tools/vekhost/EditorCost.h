@@ -7,7 +7,7 @@
 // Test tooling: what a hosted plug-in's editor costs the player, measured the way a DAW shows it:
 // how long opening takes, how long the expanded layout takes after the click on the collapse button,
 // and how much processor time the whole process spends while the editor, collapsed and then expanded,
-// is left alone.
+// is left alone; with more than one instance of the plug-in in the process, while all their editors are.
 namespace vekhost
 {
 struct EditorCostOptions
@@ -23,11 +23,11 @@ struct EditorCost
     std::vector<double> openMilliseconds;
     // From the start of an open until the screen shows the editor's picture; one per open.
     std::vector<double> firstPictureMilliseconds;
-    // From the click on the collapse button until the window has its expanded size.
+    // From the click on the (first) collapse button until the window has its expanded size.
     double expandMilliseconds = -1.0;
     // The same for the collapsed editor, before the click.
     double collapsedIdleCorePercent = -1.0;
-    // The whole process's processor time while the expanded editor is left alone, in % of one core.
+    // The whole process's processor time while the expanded editors are left alone, in % of one core.
     double expandedIdleCorePercent = -1.0;
     juce::String threadBreakdown;
     juce::String error;
@@ -35,7 +35,8 @@ struct EditorCost
     static double median (std::vector<double> values);
 };
 
-// Opens and closes the editor `opens` times, then opens it once more, leaves it alone for
-// `idleSeconds`, expands it and leaves it alone as long again. Needs a display larger than the expanded editor.
-EditorCost measureEditorCost (juce::AudioPluginInstance& instance, EditorCostOptions options);
+// Opens and closes the first instance's editor `opens` times, then opens every instance's editor side
+// by side, leaves them alone for `idleSeconds`, expands each and leaves them alone as long again.
+// Needs a display wider than the expanded editors side by side.
+EditorCost measureEditorCost (const std::vector<juce::AudioPluginInstance*>& instances, EditorCostOptions options);
 } // namespace vekhost

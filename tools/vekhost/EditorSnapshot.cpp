@@ -66,13 +66,14 @@ bool hasDrawn (const juce::AudioProcessorEditor& editor)
     return !pixels.empty() && !isUniform (pixels);
 }
 
-std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance)
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance,
+                                                              juce::Point<int> topLeft)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
     if (editor == nullptr)
         return nullptr;
 
-    editor->setTopLeftPosition (0, 0);
+    editor->setTopLeftPosition (topLeft);
     editor->addToDesktop (0);
     editor->setVisible (true);
     return editor;

@@ -26,9 +26,10 @@ struct SnapshotOptions
     int timeoutMs = 10000;
 };
 
-// Opens the plug-in's editor in a window of its own at the screen's top-left corner, as a DAW does.
-// Null when the plug-in has no editor.
-std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance);
+// Opens the plug-in's editor in a window of its own with its top-left corner at `topLeft` (by default
+// the screen's), as a DAW does. Null when the plug-in has no editor.
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance,
+                                                              juce::Point<int> topLeft = {});
 
 // Runs the message loop in steps of `stepMs` until the condition holds; false at the deadline
 // (juce::Time::getMillisecondCounter).

@@ -7,6 +7,7 @@
 #include "x11display/X11Display.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -24,12 +25,13 @@ int usage()
                  "  vekhost idle <bundle.vst3> [--seconds N]\n"
                  "      keeps the plug-in loaded and prepared, without editor or audio, and reports the\n"
                  "      processor time each of the process's threads took meanwhile\n"
-                 "  vekhost editor-cost <bundle.vst3> [--opens N] [--seconds N]\n"
+                 "  vekhost editor-cost <bundle.vst3> [--opens N] [--seconds N] [--instances N]\n"
                  "      opens and closes the editor N times (default 10) and reports the open times, then\n"
                  "      opens it again and reports the process's processor time while it is left alone for\n"
                  "      N seconds (default 10), collapsed, then expanded with the collapse button, with the\n"
-                 "      time to the expanded layout; needs a display larger than the expanded editor and a\n"
-                 "      window manager\n";
+                 "      time to the expanded layout; --instances loads N instances (default 1, at most 4)\n"
+                 "      into the process and leaves all their editors open side by side; needs a display\n"
+                 "      wider than the expanded editors side by side and a window manager\n";
     return 2;
 }
 
@@ -86,12 +88,9 @@ juce::String listed (const std::vector<double>& values)
     return texts.joinIntoString (" ");
 }
 
-int reportEditorCost (juce::AudioPluginInstance& instance, vekhost::EditorCostOptions options)
+int reportEditorCost (const std::vector<juce::AudioPluginInstance*>& instances, vekhost::EditorCostOptions options)
 {
-    if (options.opens < 1 || options.idleSeconds <= 0.0)
-        return usage();
-
-    const auto cost = vekhost::measureEditorCost (instance, options);
+    const auto cost = vekhost::measureEditorCost (instances, options);
     using vekhost::EditorCost;
     std::cout << "open ms: " << listed (cost.openMilliseconds) << "\n"
               << "open median ms: " << juce::String (EditorCost::median (cost.openMilliseconds), 1) << "\n"
@@ -108,6 +107,33 @@ int reportEditorCost (juce::AudioPluginInstance& instance, vekhost::EditorCostOp
               << cost.threadBreakdown << "expanded idle: " << juce::String (cost.expandedIdleCorePercent, 1)
               << " % of a core\n";
     return 0;
+}
+
+// Further instances of the bundle in this process, as a host loads the plug-in on two tracks: they
+// share the one loaded module, and so its threads.
+int reportEditorCost (
+    const juce::File& bundle, vekhost::LoadedPlugin first, double rate, int block, const juce::StringArray& args)
+{
+    const vekhost::EditorCostOptions options { option (args, "--opens", "10").getIntValue(),
+                                               option (args, "--seconds", "10").getDoubleValue() };
+    const auto count = option (args, "--instances", "1").getIntValue();
+    if (options.opens < 1 || options.idleSeconds <= 0.0 || count < 1 || count > 4)
+        return usage();
+
+    std::vector<vekhost::LoadedPlugin> more;
+    std::vector<juce::AudioPluginInstance*> instances { first.instance.get() };
+    for (int i = 1; i < count; ++i)
+    {
+        juce::String error;
+        more.push_back (vekhost::loadPlugin (bundle, rate, block, error));
+        if (more.back().instance == nullptr)
+        {
+            std::cerr << "could not load instance " << i + 1 << ": " << error << "\n";
+            return 1;
+        }
+        instances.push_back (more.back().instance.get());
+    }
+    return reportEditorCost (instances, options);
 }
 
 int run (const juce::StringArray& args)
@@ -194,9 +220,7 @@ int run (const juce::StringArray& args)
         return reportIdleThreads (*plugin.instance, rate, block, option (args, "--seconds", "10").getDoubleValue());
 
     if (command == "editor-cost")
-        return reportEditorCost (
-            *plugin.instance,
-            { option (args, "--opens", "10").getIntValue(), option (args, "--seconds", "10").getDoubleValue() });
+        return reportEditorCost (bundle, std::move (plugin), rate, block, args);
 
     if (command == "snapshot" && args.size() >= 3)
     {

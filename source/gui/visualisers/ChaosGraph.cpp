@@ -1,6 +1,7 @@
 #include "gui/visualisers/ChaosGraph.h"
 
 #include "feed/SharedDataObject.h"
+#include "gui/visualisers/ViewDrawingTime.h"
 #include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"
 #include "services/platform/JapaneseFont.h"
@@ -303,6 +304,8 @@ void ChaosGraph::newOpenGLContextCreated()
 
 void ChaosGraph::renderOpenGL()
 {
+    // The terrain pad learns its swaps' pacing from the time between its frames, less this.
+    const ViewDrawingTime::Scope drawing;
     if (!openGLEnabled || isModalOpen())
         return;
 

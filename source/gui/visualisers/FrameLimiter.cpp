@@ -12,19 +12,12 @@ double median (std::vector<double> values)
 }
 } // namespace
 
-double FrameLimiter::delayBeforeFrame (double nowMs) const noexcept
-{
-    if (pacing != Pacing::limited || !hasPreviousFrame)
-        return 0.0;
-    return std::max (0.0, previousStartMs + minimumIntervalMs - nowMs);
-}
-
-void FrameLimiter::frameDrawn (double startMs, double finishedMs)
+void FrameLimiter::frameDrawn (double startMs, double finishedMs, double othersDrawingMs)
 {
     if (pacing == Pacing::learning && hasPreviousFrame)
     {
         intervals.push_back (startMs - previousStartMs);
-        waits.push_back (startMs - previousFinishedMs);
+        waits.push_back (std::max (0.0, startMs - previousFinishedMs - std::max (0.0, othersDrawingMs)));
         if ((int) intervals.size() >= framesToLearnFrom)
             decide();
     }
@@ -36,7 +29,8 @@ void FrameLimiter::frameDrawn (double startMs, double finishedMs)
 
 void FrameLimiter::decide()
 {
-    // Medians: a frame that another view's drawing or a busy machine held up says nothing.
+    // Medians: a frame that a busy machine held up, or whose interval took in an animated view's
+    // unfinished drawing (flushed by its swap), says nothing.
     const auto interval = median (intervals);
     const auto wait = median (waits);
     pacing = interval > 0.0 && wait >= pacedWaitShare * interval ? Pacing::byDriver : Pacing::limited;

@@ -2,26 +2,33 @@
 
 #include <vector>
 
-// Keeps a continuously rendering OpenGL view from drawing more frames than a display shows.
+// Learns whether a continuously rendering OpenGL view may leave its frame rate to the driver.
 //
 // A driver that paces its buffer swaps to the display (vertical sync) already holds the render thread
-// back, and the view renders exactly as before. A driver that does not (Mesa's software renderer,
-// most virtual machines) would let the render thread draw as fast as the machine allows, so once the
-// limiter has seen that the swaps are not paced it spaces frames at least 1/60 s apart.
+// back, and the view can render back to back as JUCE's continuous repainting does. A driver that does
+// not (Mesa's software renderer, most virtual machines) would let the render thread draw as fast as
+// the machine allows: there the view's frames must be requested at no more than 60 a second.
 //
-// Whether swaps are paced is learnt from the first frames, drawn at full speed: the render thread
+// Whether swaps are paced is learnt from the first frames, drawn back to back: the render thread
 // finishes each frame's drawing (glFinish) and the limiter compares the time it then spends outside
-// the frame (the swap and the other views) with the whole frame interval. Waiting for a vertical
-// blank takes most of the interval; copying a finished picture to the window takes a small part.
+// the frame with the whole frame interval. Waiting for a vertical blank takes most of the interval;
+// copying a finished picture to the window takes a small part.
+//
+// The time outside the frame is not all the swap's: JUCE draws every context of the process (every
+// instance's editors too) on one render thread, so other views draw between two of this view's
+// frames. Counted as waiting, two software-rendered pads would each see half their interval spent
+// "waiting" and take their swaps as paced. So the caller passes the time the process's own views
+// spent drawing in between (ViewDrawingTime), and the limiter leaves it out. What remains is the
+// swaps, which is the signal we want: a paced swap among them, anyone's, means the driver holds the
+// thread. Views of other programs draw on their own threads and do not take part.
 //
 // Times are milliseconds from any fixed origin; the caller passes them in, so the decisions can be
 // checked without a clock.
 class FrameLimiter
 {
 public:
-    static constexpr double minimumIntervalMs = 1000.0 / 60.0;
     static constexpr int framesToLearnFrom = 30;
-    // A frame interval at least this much spent waiting outside the frame's drawing means paced swaps.
+    // A frame interval at least this much spent waiting outside the drawing means paced swaps.
     static constexpr double pacedWaitShare = 0.5;
 
     enum class Pacing
@@ -31,11 +38,13 @@ public:
         limited
     };
 
-    // How long to wait before drawing a frame that is due at `nowMs`; 0 draws at once.
-    double delayBeforeFrame (double nowMs) const noexcept;
+    // A frame began drawing at `startMs` and its drawing was finished at `finishedMs`; since the
+    // previous frame ended, the process's other views drew for `othersDrawingMs`.
+    void frameDrawn (double startMs, double finishedMs, double othersDrawingMs = 0.0);
 
-    // A frame began drawing at `startMs` (after any wait) and its drawing was finished at `finishedMs`.
-    void frameDrawn (double startMs, double finishedMs);
+    // The frames stopped coming back to back (they were requested, or none came for a while): the time
+    // since the previous frame says nothing about the swaps.
+    void framesInterrupted() noexcept { hasPreviousFrame = false; }
 
     Pacing getPacing() const noexcept { return pacing; }
     bool isLearning() const noexcept { return pacing == Pacing::learning; }

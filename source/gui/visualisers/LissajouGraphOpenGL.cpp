@@ -1,6 +1,7 @@
 #include "gui/visualisers/LissajouGraphOpenGL.h"
 
 #include "feed/SharedDataObject.h"
+#include "gui/visualisers/ViewDrawingTime.h"
 #include "parameters/ParameterConstants.h"
 #include "services/VEKSingleton.h"
 
@@ -175,6 +176,8 @@ void LissajouGraphOpenGL::newOpenGLContextCreated()
 
 void LissajouGraphOpenGL::renderOpenGL()
 {
+    // The terrain pad learns its swaps' pacing from the time between its frames, less this.
+    const ViewDrawingTime::Scope drawing;
     const int w = geometry.width.load(), h = geometry.height.load();
     const bool drawable = w > 0 && h > 0;
 

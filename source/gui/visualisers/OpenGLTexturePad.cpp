@@ -1,7 +1,6 @@
 #include "gui/visualisers/OpenGLTexturePad.h"
 
-#include <chrono>
-#include <thread>
+#include "gui/visualisers/ViewDrawingTime.h"
 
 namespace
 {
@@ -81,33 +80,36 @@ void OpenGLTexturePad::colourChanged() { colours.capture (*this); }
 void OpenGLTexturePad::newOpenGLContextCreated()
 {
     frameLimiter.reset();
+    frameScheduler.pacingIs (frameLimiter.getPacing());
     crt.build (openGLContext);
     finishOpenGLContextCreation();
 }
 
 void OpenGLTexturePad::renderOpenGL()
 {
-    waitForFrameSlot();
-    const auto started = nowMs();
-    drawFrame();
+    framesDrawn.fetch_add (1, std::memory_order_relaxed);
+    const auto othersDrawingMs = ViewDrawingTime::totalMs() - drawingTotalAtFrameEndMs;
 
-    // While the limiter learns whether swaps are paced, it needs the drawing itself to be over when
-    // the frame ends, so that the time until the next frame is the swap's alone.
-    if (frameLimiter.isLearning())
-        juce::gl::glFinish();
-    frameLimiter.frameDrawn (started, nowMs());
-}
+    // Only frames that follow each other back to back tell how long the swaps take.
+    const auto run = frameScheduler.continuousRun();
+    if (run == 0 || run != previousRun)
+        frameLimiter.framesInterrupted();
+    previousRun = run;
 
-void OpenGLTexturePad::waitForFrameSlot()
-{
-    // A frame that also repaints the components holds the message thread: it must not wait.
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager())
-        return;
+    {
+        const ViewDrawingTime::Scope drawing;
+        const auto started = nowMs();
+        drawFrame();
 
-    const auto delay = frameLimiter.delayBeforeFrame (nowMs());
-    if (delay > 0.0)
-        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (delay));
+        // While the limiter learns whether swaps are paced, it needs the drawing itself to be over when
+        // the frame ends, so that the time until the next frame is the swaps' and the other views'.
+        if (frameLimiter.isLearning())
+            juce::gl::glFinish();
+        frameLimiter.frameDrawn (started, nowMs(), othersDrawingMs);
+    }
+
+    drawingTotalAtFrameEndMs = ViewDrawingTime::totalMs();
+    frameScheduler.pacingIs (frameLimiter.getPacing());
 }
 
 void OpenGLTexturePad::drawFrame()

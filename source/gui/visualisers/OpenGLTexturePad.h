@@ -2,6 +2,7 @@
 
 #include "gui/visualisers/CrtPostProcess.h"
 #include "gui/visualisers/FrameLimiter.h"
+#include "gui/visualisers/FrameScheduler.h"
 #include "gui/visualisers/OpenGLViewAttachment.h"
 #include "gui/visualisers/PerlinTexturePad.h"
 #include "gui/visualisers/ViewColours.h"
@@ -9,6 +10,7 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -16,7 +18,8 @@
 // a scene image on the render thread every display frame, and the shader presents it. Mouse
 // positions are corrected for the shader's pincushion so that probes stay under the pointer.
 // Rendering continuously never means more frames than the display shows: where the driver does not
-// pace its swaps the frames are spaced 1/60 s apart, and a pad nobody can see draws none.
+// pace its swaps the frames are requested at most 60 times a second, and a pad nobody can see draws
+// none (FrameScheduler).
 class OpenGLTexturePad : public juce::Component, public juce::OpenGLRenderer
 {
 public:
@@ -30,6 +33,8 @@ public:
     // positions through it.
     PerlinTexturePad& getInnerPad() noexcept { return innerPad; }
     const juce::OpenGLContext& getOpenGLContext() const noexcept { return openGLContext; }
+    // How many frames the render thread has drawn: whether, and how often, the pad renders.
+    int getFramesDrawn() const noexcept { return framesDrawn.load (std::memory_order_relaxed); }
 
     // Where a pointer position lands on the undistorted picture.
     static juce::Point<float> correctForPincushion (juce::Point<float> position, float width, float height) noexcept;
@@ -51,7 +56,6 @@ private:
     void parentSizeChanged() override;
     juce::MouseEvent corrected (const juce::MouseEvent& event) const;
     void drawFrame();
-    void waitForFrameSlot();
 
     PerlinTexturePad innerPad;
     ViewColourSnapshot colours;
@@ -62,9 +66,15 @@ private:
     juce::Image sceneImage; // render thread only
     std::uint32_t uploadedSceneVersion = 0; // render thread only
     FrameLimiter frameLimiter; // render thread only
-    ViewExposure exposure { *this, [this] (bool exposed) { openGLContext.setContinuousRepainting (exposed); } };
-    // Last: it attaches the context once everything the renderer uses exists.
-    OpenGLViewAttachment contextAttachment { openGLContext, *this, *this, true };
+    std::uint32_t previousRun = 0; // render thread only
+    double drawingTotalAtFrameEndMs = 0.0; // render thread only
+    std::atomic<int> framesDrawn { 0 };
+    FrameScheduler frameScheduler { openGLContext };
+    // Answers at once, so a pad first shown where nobody sees it never starts rendering.
+    ViewExposure exposure { *this, [this] (bool exposed) { frameScheduler.setExposed (exposed); } };
+    // Last: it attaches the context once everything the renderer uses exists. Repainting is the
+    // scheduler's to start; the pad paints no components.
+    OpenGLViewAttachment contextAttachment { openGLContext, *this, *this, false, false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLTexturePad)
 };

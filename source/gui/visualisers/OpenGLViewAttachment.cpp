@@ -16,13 +16,15 @@ std::vector<OpenGLViewAttachment*>& liveAttachments()
 OpenGLViewAttachment::OpenGLViewAttachment (juce::OpenGLContext& contextToAttach,
                                             juce::Component& viewToDrawIn,
                                             juce::OpenGLRenderer& renderer,
-                                            bool continuousRepainting)
+                                            bool continuousRepainting,
+                                            bool paintsComponents)
     : context (contextToAttach)
     , view (viewToDrawIn)
 {
     view.setOpaque (true);
     context.setRenderer (&renderer);
     context.setContinuousRepainting (continuousRepainting);
+    context.setComponentPaintingEnabled (paintsComponents);
     context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     context.attachTo (view);
 

@@ -14,10 +14,14 @@ class OpenGLViewAttachment : private juce::ComponentListener
 {
 public:
     // Attaches `context` to `view` with `renderer`, asking for OpenGL 3.2 core; the view is made opaque.
+    // A view that paints nothing with juce::Graphics and has no child components passes false for
+    // `paintsComponents`: its requested frames then never wait for the message thread's lock, and no
+    // frame draws the components' empty picture over its own.
     OpenGLViewAttachment (juce::OpenGLContext& context,
                           juce::Component& view,
                           juce::OpenGLRenderer& renderer,
-                          bool continuousRepainting);
+                          bool continuousRepainting,
+                          bool paintsComponents = true);
     ~OpenGLViewAttachment() override;
 
     // Message thread: detaches the context now. It attaches again once the view is next put in a window.

@@ -62,9 +62,10 @@ void ViewExposure::update()
         stopTimer();
 
     const bool nowExposed = isViewExposed (view);
-    if (nowExposed == exposed)
+    if (answered && nowExposed == exposed)
         return;
 
+    answered = true;
     exposed = nowExposed;
     if (onChange)
         onChange (exposed);

@@ -15,7 +15,8 @@ class ViewExposure : private juce::ComponentMovementWatcher, private juce::Timer
 public:
     static constexpr int checkIntervalMs = 250;
 
-    // Calls `onChange` on the message thread whenever the answer changes.
+    // Calls `onChange` on the message thread with the first answer, given at once, and whenever the
+    // answer changes: a view first shown covered, minimised or off every screen is told so.
     ViewExposure (juce::Component& view, std::function<void (bool exposed)> onChange);
     ~ViewExposure() override;
 
@@ -38,6 +39,7 @@ private:
     juce::Component& view;
     std::function<void (bool)> onChange;
     bool exposed = false;
+    bool answered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViewExposure)
 };

@@ -6,105 +6,101 @@
 
 namespace
 {
-// A render loop on a fake clock: each frame waits as the limiter says, draws for `drawMs`, then spends
-// `outsideMs` outside the frame (the swap and the other views). A paced driver's swap instead returns
-// at the next vertical blank of a `refreshHz` display. Returns the frames drawn in the second that
-// follows the learning frames.
+// JUCE's render loop on a fake clock, drawing frames back to back: each frame of this view draws for
+// `drawMs` and swaps for `swapMs`; then the process's other views draw for `othersMs` in all and swap
+// as long as this view does. A paced driver's swap instead returns at the next vertical blank of a
+// `refreshHz` display. Feeds the limiter until it has decided, or for `frames` frames.
 struct RenderLoop
 {
     double drawMs = 2.0;
-    double outsideMs = 0.3;
+    double swapMs = 0.3;
     double refreshHz = 0.0; // 0: swaps are not paced
+    double othersMs = 0.0; // 0: no other view draws
 
-    int framesInOneSecondAfterLearning (FrameLimiter& limiter) const
+    void run (FrameLimiter& limiter, int frames = 1000) const
     {
-        double now = 0.0, secondStart = -1.0;
-        int frames = 0;
-        for (int i = 0; i < 100000; ++i)
+        double now = 0.0;
+        for (int i = 0; i < frames && limiter.isLearning(); ++i)
         {
-            now += limiter.delayBeforeFrame (now);
             const double start = now;
             now += drawMs;
-            limiter.frameDrawn (start, now);
-
-            if (secondStart < 0.0 && !limiter.isLearning())
-                secondStart = now;
-            else if (secondStart >= 0.0 && start < secondStart + 1000.0)
-                ++frames;
-            else if (secondStart >= 0.0)
-                break;
-
-            now += outsideMs;
-            if (refreshHz > 0.0)
-            {
-                const double period = 1000.0 / refreshHz;
-                now = (std::floor (now / period) + 1.0) * period;
-            }
+            limiter.frameDrawn (start, now, othersMs);
+            now = swapped (now + swapMs);
+            if (othersMs > 0.0)
+                now = swapped (now + othersMs + swapMs);
         }
-        return frames;
+    }
+
+    double swapped (double now) const
+    {
+        if (refreshHz <= 0.0)
+            return now;
+        const double period = 1000.0 / refreshHz;
+        return (std::floor (now / period) + 1.0) * period;
     }
 };
 } // namespace
 
-TEST (FrameLimiter, UnpacedSwapsAreHeldToSixtyFramesAndPacedOnesRenderAsBefore)
+TEST (FrameLimiter, TellsPacedSwapsFromUnpacedOnesWhateverTheOtherViewsDrawBetween)
 {
     const struct
     {
         const char* name;
         RenderLoop loop;
         FrameLimiter::Pacing pacing;
-        int minFrames, maxFrames;
     } table[] = {
-        { "software, fast", { 2.0, 0.3, 0.0 }, FrameLimiter::Pacing::limited, 59, 60 },
-        { "software, a frame costs most of the budget", { 12.0, 1.0, 0.0 }, FrameLimiter::Pacing::limited, 59, 60 },
-        { "software, slower than the display", { 25.0, 1.0, 0.0 }, FrameLimiter::Pacing::limited, 38, 39 },
-        { "GPU at 60 Hz", { 1.0, 0.2, 60.0 }, FrameLimiter::Pacing::byDriver, 59, 61 },
-        { "GPU at 144 Hz", { 1.0, 0.2, 144.0 }, FrameLimiter::Pacing::byDriver, 143, 145 },
-        { "GPU at 240 Hz", { 0.5, 0.1, 240.0 }, FrameLimiter::Pacing::byDriver, 239, 241 },
+        { "software, fast", { 2.0, 0.3, 0.0 }, FrameLimiter::Pacing::limited },
+        { "software, a frame costs most of the budget", { 12.0, 1.0, 0.0 }, FrameLimiter::Pacing::limited },
+        { "software, slower than the display", { 25.0, 1.0, 0.0 }, FrameLimiter::Pacing::limited },
+        { "software, another instance's pad between its frames",
+          { 3.0, 0.3, 0.0, 3.0 },
+          FrameLimiter::Pacing::limited },
+        { "software, three other pads between its frames", { 3.0, 0.3, 0.0, 9.0 }, FrameLimiter::Pacing::limited },
+        { "GPU at 60 Hz", { 1.0, 0.2, 60.0 }, FrameLimiter::Pacing::byDriver },
+        { "GPU at 144 Hz", { 1.0, 0.2, 144.0 }, FrameLimiter::Pacing::byDriver },
+        { "GPU at 240 Hz", { 0.5, 0.1, 240.0 }, FrameLimiter::Pacing::byDriver },
+        { "GPU at 60 Hz, another instance's pad between its frames",
+          { 1.0, 0.2, 60.0, 1.0 },
+          FrameLimiter::Pacing::byDriver },
     };
 
     for (const auto& row : table)
     {
         FrameLimiter limiter;
-        const auto frames = row.loop.framesInOneSecondAfterLearning (limiter);
+        row.loop.run (limiter);
         EXPECT_EQ (limiter.getPacing(), row.pacing) << row.name;
-        EXPECT_GE (frames, row.minFrames) << row.name;
-        EXPECT_LE (frames, row.maxFrames) << row.name;
     }
 }
 
-TEST (FrameLimiter, DrawsAtFullSpeedWhileLearningAndWaitsOnlyForTheRestOfTheInterval)
+TEST (FrameLimiter, LearnsOnlyFromFramesThatFollowBackToBack)
 {
+    // Frames requested 17 ms apart, each taking 1 ms, look like swaps waiting for the display: the
+    // caller says that they do not follow back to back, and they teach nothing.
     FrameLimiter limiter;
     double now = 0.0;
-    for (int i = 0; i <= FrameLimiter::framesToLearnFrom; ++i)
+    for (int i = 0; i < 10 * FrameLimiter::framesToLearnFrom; ++i, now += 17.0)
     {
-        EXPECT_EQ (limiter.delayBeforeFrame (now), 0.0) << i;
+        limiter.framesInterrupted();
         limiter.frameDrawn (now, now + 1.0);
-        now += 1.2;
     }
-    ASSERT_FALSE (limiter.isLearning());
-    ASSERT_EQ (limiter.getPacing(), FrameLimiter::Pacing::limited);
+    EXPECT_TRUE (limiter.isLearning());
 
-    // The previous frame began 1.2 ms before `now` (and 1.0 ms of drawing): wait out the interval.
-    limiter.frameDrawn (now, now + 1.0);
-    EXPECT_NEAR (limiter.delayBeforeFrame (now + 1.2), FrameLimiter::minimumIntervalMs - 1.2, 1.0e-9);
-    // A frame that is already late draws at once.
-    EXPECT_EQ (limiter.delayBeforeFrame (now + 40.0), 0.0);
+    RenderLoop software;
+    software.run (limiter, FrameLimiter::framesToLearnFrom + 1);
+    EXPECT_EQ (limiter.getPacing(), FrameLimiter::Pacing::limited);
 }
 
 TEST (FrameLimiter, ANewContextLearnsItsPacingAgain)
 {
     FrameLimiter limiter;
     RenderLoop software;
-    software.framesInOneSecondAfterLearning (limiter);
+    software.run (limiter);
     ASSERT_EQ (limiter.getPacing(), FrameLimiter::Pacing::limited);
 
     limiter.reset();
     EXPECT_TRUE (limiter.isLearning());
-    EXPECT_EQ (limiter.delayBeforeFrame (1.0e6), 0.0);
 
     RenderLoop gpu { 1.0, 0.2, 60.0 };
-    gpu.framesInOneSecondAfterLearning (limiter);
+    gpu.run (limiter);
     EXPECT_EQ (limiter.getPacing(), FrameLimiter::Pacing::byDriver);
 }

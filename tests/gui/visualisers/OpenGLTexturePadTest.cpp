@@ -154,3 +154,57 @@ TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
     // Going while the render thread draws it must be clean.
     pad.reset();
 }
+
+TEST (OpenGLTexturePad, APadFirstShownWhereNobodySeesItDrawsNoFramesUntilItIsSeen)
+{
+    vektest::tolerateBareXDisplay();
+    const struct
+    {
+        const char* name;
+        std::function<void (juce::Component&window, juce::Component&cover)> hide, show;
+    } table[] = {
+        { "covered by an opaque component",
+          [] (juce::Component&, juce::Component& cover) { cover.setBounds (0, 0, W, H); },
+          [] (juce::Component&, juce::Component& cover) { cover.setBounds (0, 0, 0, 0); } },
+        { "off every screen",
+          [] (juce::Component& window, juce::Component&) { window.setTopLeftPosition (-20000, -20000); },
+          [] (juce::Component& window, juce::Component&) { window.setTopLeftPosition (700, 800); } },
+    };
+
+    for (const auto& row : table)
+    {
+        ScopedViewSettings settings;
+        StderrCapture log;
+        juce::Component window, cover;
+        auto pad = std::make_unique<OpenGLTexturePad>();
+        window.setBounds (700, 800, W, H);
+        pad->setBounds (0, 0, W, H);
+        cover.setOpaque (true);
+        window.addAndMakeVisible (*pad);
+        window.addAndMakeVisible (cover);
+        row.hide (window, cover);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        // The render thread has made the context: from here a pad that renders continuously draws
+        // dozens of frames a second, and one that nobody sees draws at most the few its first
+        // paints ask for.
+        const auto linked = [&]
+        { return log.lines().contains ("OpenGLTexturePad: Shader program linked successfully"); };
+        ASSERT_TRUE (pumpUntil (linked, 10000)) << row.name << "\n" << log.lines().joinIntoString ("\n");
+        const auto framesAtStart = pad->getFramesDrawn();
+        pumpFor (1000);
+        const auto framesUnseen = pad->getFramesDrawn() - framesAtStart;
+        EXPECT_LT (framesUnseen, 10) << row.name;
+
+        // Once seen, it renders.
+        row.show (window, cover);
+        const auto framesSeen = pad->getFramesDrawn();
+        EXPECT_TRUE (pumpUntil ([&] { return pad->getFramesDrawn() >= framesSeen + 30; }, 10000)) << row.name;
+
+        log.restore();
+        OpenGLViewAttachment::releaseViewsIn (window);
+        pad.reset();
+        window.removeFromDesktop();
+    }
+}

@@ -75,3 +75,26 @@ TEST (ViewExposure, ReportsEachChangeOnceAsTheViewIsCoveredAndUncovered)
 
     EXPECT_EQ (reports, (std::vector<bool> { true, false, true, false }));
 }
+
+TEST (ViewExposure, ReportsItsFirstAnswerAtOnceEvenWhenTheViewIsNotSeen)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (ExposureRig&)> arrange;
+        bool exposed;
+    } table[] = {
+        { "shown", [] (ExposureRig&) {}, true },
+        { "covered", [] (ExposureRig& r) { r.cover.setBounds (0, 0, 400, 300); }, false },
+        { "off every screen", [] (ExposureRig& r) { r.window.setTopLeftPosition (-20000, -20000); }, false },
+    };
+
+    for (const auto& row : table)
+    {
+        ExposureRig rig;
+        row.arrange (rig);
+        std::vector<bool> reports;
+        ViewExposure exposure (rig.view, [&reports] (bool exposed) { reports.push_back (exposed); });
+        EXPECT_EQ (reports, std::vector<bool> { row.exposed }) << row.name;
+    }
+}
