@@ -15,15 +15,16 @@ Type* findDescendant (juce::Component& parent)
     return nullptr;
 }
 
+} // namespace
+
 // The browser's file name box is its only direct text-editor child.
-juce::TextEditor* nameFieldOf (juce::FileBrowserComponent& browser)
+juce::TextEditor* SaveNameFocus::nameFieldOf (juce::FileBrowserComponent& browser)
 {
     for (auto* child : browser.getChildren())
         if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
             return editor;
     return nullptr;
 }
-} // namespace
 
 SaveNameFocus::SaveNameFocus (juce::TextEditor& nameField)
     : field (&nameField)

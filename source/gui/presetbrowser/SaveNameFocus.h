@@ -16,6 +16,8 @@ public:
 
     // For the file chooser dialog that is modal now; empty when none is (a desktop dialog is in use).
     static std::unique_ptr<SaveNameFocus> forModalFileChooser();
+    // The name field of JUCE's own file browser.
+    static juce::TextEditor* nameFieldOf (juce::FileBrowserComponent& browser);
 
     void globalFocusChanged (juce::Component* focusedComponent) override;
 

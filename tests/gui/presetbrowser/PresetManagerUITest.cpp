@@ -1,6 +1,7 @@
 #include "gui/presetbrowser/PresetManagerUI.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "gui/presetbrowser/ExplorerTestSupport.h"
+#include "gui/presetbrowser/SaveNameFocus.h"
 #include "parameters/ParameterConstants.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +84,6 @@ juce::FileBrowserComponent* modalSaveBrowser()
         for (auto* child : component->getChildren())
             pending.push_back (child);
     }
-    return nullptr;
-}
-
-// The file name box is the browser's only direct text-editor child.
-juce::TextEditor* fileNameBoxOf (juce::FileBrowserComponent& browser)
-{
-    for (auto* child : browser.getChildren())
-        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            return box;
     return nullptr;
 }
 } // namespace
@@ -493,7 +485,7 @@ TEST_F (PresetBarTest, TheSaveDialogListsTheSavedPresetsAndAClickOnOneFillsTheNa
     row->mouseDown (guitest::mouseEventAt (*row, centre, guitest::leftButton));
     row->mouseUp (guitest::mouseEventAt (*row, centre, {}));
 
-    auto* nameBox = fileNameBoxOf (*browser);
+    auto* nameBox = SaveNameFocus::nameFieldOf (*browser);
     ASSERT_NE (nameBox, nullptr);
     EXPECT_EQ (nameBox->getText(), saved.getFileName());
     guitest::writeSnapshot (guitest::snapshot (*browser->getTopLevelComponent()), "save-dialog");
