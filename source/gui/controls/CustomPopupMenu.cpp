@@ -1,5 +1,6 @@
 #include "gui/controls/CustomPopupMenu.h"
 
+#include "gui/controls/MouseReleaseRecovery.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "services/platform/JapaneseFont.h"
 
@@ -638,6 +639,10 @@ void CustomPopupMenu::dismissMenu (int result)
     setVisible (false);
     removeFromDesktop();
     forgetOpenMenu (this);
+
+    // A choice or dismissal made on a press has just taken away the window that press's release
+    // belongs to; the release must not be lost with it.
+    MouseReleaseRecovery::afterWindowRemovedDuringPress();
 
     // A caller that has been deleted meanwhile (for example by a theme change) hears nothing.
     const auto callerIsGone = hadCaller && caller == nullptr;
