@@ -1,6 +1,7 @@
 // Drives the built standalone application as a user would: real pointer moves, clicks and keys through
 // the X server (xdotool), observed from outside through the screen and the settings file.
 #include "integration/DesktopDriver.h"
+#include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,20 @@ public:
 
     // Whether a window of this program other than the editor's covers the point: a pop-up menu opened
     // there. Asked of the display server, so a repaint beneath the menu cannot pass for it.
-    bool showsPopupAt (juce::Point<int> p) const
+    bool showsPopupAt (juce::Point<int> p) const { return !popupAt (p).isEmpty(); }
+
+    // The bounds of the window of this program, other than the editor's, that covers the point; empty
+    // while there is none.
+    juce::Rectangle<int> popupAt (juce::Point<int> p) const
     {
         if (processId().isEmpty())
-            return false;
+            return {};
         for (const auto& line :
              juce::StringArray::fromLines (xdotool ("search --all --onlyvisible --pid " + processId())))
-            if (const auto id = line.trim(); isWindowId (id) && id != window && windowBounds (id).contains (p))
-                return true;
-        return false;
+            if (const auto id = line.trim(); isWindowId (id) && id != window)
+                if (const auto bounds = windowBounds (id); bounds.contains (p))
+                    return bounds;
+        return {};
     }
 
     // The bounds of a window of this program, other than the editor's, that does not cover the point:
@@ -99,6 +105,22 @@ public:
                               ? "mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y) + " "
                               : juce::String();
         xdotool (move + "click " + juce::String (button));
+    }
+
+    // Clicks with the press and the release passed to the display server at once, so that both reach
+    // the program together, as a touchpad tap or a remote desktop's click can.
+    bool quickClick (juce::Point<int> p) const { return x11display::clickAt (p.x, p.y); }
+
+    // Presses the left button, moves the pointer up (a negative distance: down) and releases it.
+    void dragVertically (juce::Point<int> from, int distance) const
+    {
+        moveTo (from);
+        juce::StringArray steps { "mousedown", "1" };
+        for (int step = 1; step <= 5; ++step)
+            steps.addArray (
+                { "mousemove", "--sync", juce::String (from.x), juce::String (from.y - distance * step / 5) });
+        steps.addArray ({ "mouseup", "1" });
+        xdotool (steps);
     }
 
     void moveTo (juce::Point<int> p) const
@@ -250,6 +272,12 @@ const juce::Point<int> emptyBarSpot { 560, 17 };
 const juce::Point<int> mpeButton { 1585, 17 };
 const juce::Point<int> vpsTitle { 70, 64 };
 
+// The envelope panel's title, the filter panel's title, and the amplifier panel's Drive and Balance knobs.
+const juce::Point<int> envelopeTitle { 1469, 64 };
+const juce::Point<int> filterTitle { 1229, 64 };
+const juce::Point<int> driveKnob { 1614, 129 };
+const juce::Point<int> balanceKnob { 1614, 204 };
+
 // Rows of the pop-up menus, from the menu's top: 4 pixels of margin, 22 per row, 8 per separator.
 int rowCentre (int row, int separatorsAbove = 0) { return 4 + 22 * row + 8 * separatorsAbove + 11; }
 
@@ -380,4 +408,117 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
     app.click ({ submenuLeft + 30, typeRowY });
     EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (strip), before) > 1000; }))
         << "the main oscillator's panel covers the logo strip";
+}
+
+TEST (StandaloneEndToEnd, AMenuChoiceMadeWithAQuickClickLeavesTheMouseReadyForTheNextPress)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
+    const auto envelope = app.at (envelopeTitle.x, envelopeTitle.y);
+    const auto menuShownAt = [&app] (juce::Point<int> origin)
+    { return app.showsPopupAt (origin + juce::Point<int> (4, 4)); };
+
+    // Quick-clicks a row of the menu opened at a point, wherever the screen's edge has moved the menu, and
+    // waits until the menu has gone.
+    const auto chooseQuickly = [&app] (juce::Point<int> origin, int rowCentreY)
+    {
+        const auto menu = app.popupAt (origin + juce::Point<int> (4, 4));
+        ASSERT_FALSE (menu.isEmpty()) << "the menu is open";
+        ASSERT_TRUE (app.quickClick ({ menu.getX() + 30, menu.getY() + rowCentreY }));
+        app.waitForMenuToClose (origin);
+    };
+
+    // Each way of closing a menu on a press, made with a quick click; each waits until the menu has gone.
+    int filterType = 0; // Ladder, the factory sound's; the type submenu offers the others
+    const std::vector<std::pair<const char*, std::function<void()>>> closings {
+        { "Randomize Module from the envelope panel's menu",
+          [&]
+          {
+              app.openMenuAt (envelope);
+              chooseQuickly (envelope, rowCentre (0));
+          } },
+        { "another type from the filter panel's type submenu",
+          [&]
+          {
+              const auto origin = app.at (filterTitle.x, filterTitle.y);
+              app.openMenuAt (origin);
+              const auto menu = app.popupAt (origin + juce::Point<int> (4, 4));
+              ASSERT_FALSE (menu.isEmpty()) << "the menu is open";
+              const auto typeRowY = menu.getY() + rowCentre (3, 1);
+              app.click ({ menu.getX() + 30, typeRowY });
+              juce::Rectangle<int> submenu;
+              ASSERT_TRUE (pollUntil (
+                  [&]
+                  {
+                      submenu = app.popupBeside ({ menu.getX() + 30, typeRowY });
+                      return !submenu.isEmpty();
+                  }))
+                  << "the type submenu opened";
+              // Along the row into the submenu, then the first type offered (Ladder and Xpander take turns).
+              app.moveTo ({ submenu.getX() + 20, typeRowY });
+              const auto row = filterType == 0 ? 1 : 0;
+              ASSERT_TRUE (app.quickClick ({ submenu.getX() + 30, submenu.getY() + rowCentre (row) }));
+              filterType = row;
+              app.waitForMenuToClose (origin);
+              pollUntil ([&] { return !app.showsPopupAt (submenu.getCentre()); });
+          } },
+        { "Randomize from a knob's menu",
+          [&]
+          {
+              const auto knob = app.at (balanceKnob.x, balanceKnob.y);
+              app.openMenuAt (knob);
+              chooseQuickly (knob, rowCentre (0));
+          } },
+        { "a press beside the menu, which dismisses it",
+          [&]
+          {
+              app.openMenuAt (envelope);
+              ASSERT_TRUE (app.quickClick (bar));
+              app.waitForMenuToClose (envelope);
+          } },
+    };
+
+    // What the next presses must still do: a right-click on a panel's title opens its menu, and a drag
+    // on a knob turns it (up, then down the next time, so that it never runs into an end).
+    int dragDirection = 1;
+    const std::vector<std::pair<const char*, std::function<void()>>> followUps {
+        { "a right-click on the envelope panel's title opens its menu",
+          [&]
+          {
+              app.click (envelope, 3);
+              EXPECT_TRUE (pollUntil ([&] { return menuShownAt (envelope); }));
+          } },
+        { "a drag on the amplifier's Drive knob turns it",
+          [&]
+          {
+              const auto knob = app.at (driveKnob.x, driveKnob.y);
+              const auto face = app.area (driveKnob.x - 22, driveKnob.y - 22, 44, 44);
+              app.moveTo (bar);
+              const auto before = app.settledGrab (face);
+              app.dragVertically (knob, 50 * dragDirection);
+              dragDirection = -dragDirection;
+              app.moveTo (bar);
+              EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (face), before) > 30; }));
+          } },
+    };
+
+    for (const auto& [closing, close] : closings)
+    {
+        for (const auto& [followUp, check] : followUps)
+        {
+            SCOPED_TRACE (juce::String (closing) + ", then " + followUp);
+            close();
+            check();
+            app.screen.dump ("e2e-quick-click");
+            // A plain click on the bar closes a menu the check opened and, should the program still count
+            // a button as held, ends that press, so that the next case starts afresh.
+            app.click (bar);
+            app.waitForMenuToClose (envelope);
+        }
+    }
 }
