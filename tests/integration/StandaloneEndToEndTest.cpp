@@ -175,10 +175,6 @@ public:
     {
         click ({ menuOrigin.x + 40, menuOrigin.y + rowCentreY });
         waitForMenuToClose (menuOrigin);
-        // The menu acts on the press and its window goes before the release arrives, so the program
-        // still counts the button as held and would take the next press for part of that click: a
-        // plain click on the bar's surface ends it.
-        click ({ menuOrigin.x - 30, menuOrigin.y });
     }
 
     // Closes the menu opened at a point with a click beside it, on the bar.

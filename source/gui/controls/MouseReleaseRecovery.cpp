@@ -6,25 +6,26 @@ namespace
 {
 juce::MouseInputSource mainMouse() { return juce::Desktop::getInstance().getMainMouseSource(); }
 
-// The window the display would hand a release at this point: ours under the pointer, else any of ours,
-// which finds no component there and so only ends the press.
-juce::ComponentPeer* peerForReleaseAt (juce::Point<float> screenPosition)
+// A point beyond every display, where no window of ours can be.
+juce::Point<float> pointAwayFromEveryWindow()
 {
-    if (auto* under = juce::Desktop::getInstance().findComponentAt (screenPosition.roundToInt()))
-        if (auto* peer = under->getPeer())
-            return peer;
-
-    return juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
+    const auto screens = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    return screens.getTopLeft().toFloat() - juce::Point<float> (10000.0f, 10000.0f);
 }
 
-void releaseButtonsAt (juce::ComponentPeer& peer, juce::Point<float> screenPosition, juce::ModifierKeys keys)
+// Hands JUCE a release of every mouse button, as the display reports one, through any of our windows.
+void releaseButtonsAwayFromEveryWindow (juce::ModifierKeys keys)
 {
-    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                           peer.globalToLocal (screenPosition),
-                           keys.withoutMouseButtons(),
-                           juce::MouseInputSource::defaultPressure,
-                           juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
+    if (juce::ComponentPeer::getNumPeers() == 0)
+        return;
+
+    auto* peer = juce::ComponentPeer::getPeer (0);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->globalToLocal (pointAwayFromEveryWindow()),
+                            keys.withoutMouseButtons(),
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
 }
 } // namespace
 
@@ -60,11 +61,7 @@ bool MouseReleaseRecovery::reconcile()
     if ((onDisplay.getRawFlags() & heldInJuce) == heldInJuce)
         return false;
 
-    const auto pointer = mainMouse().getScreenPosition();
-
-    if (auto* peer = peerForReleaseAt (pointer))
-        releaseButtonsAt (*peer, pointer, onDisplay);
-
+    releaseButtonsAwayFromEveryWindow (onDisplay);
     return true;
 }
 

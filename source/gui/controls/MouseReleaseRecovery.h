@@ -9,14 +9,14 @@
 // next press would then be taken for a change of buttons during a drag and reach nobody.
 //
 // After such a window has gone, this compares JUCE's view of the mouse with the display's. A button JUCE
-// counts as held that the display reports up is released in JUCE as the display would have delivered it
-// had the window gone a moment earlier: over the window under the pointer, at the pointer. A button
-// still held on the display is watched until it comes up; when its release reaches one of our windows,
-// JUCE handles it as usual and nothing more is done.
+// counts as held that the display reports up is released in JUCE away from every window: the component
+// the press went to hears its mouse-up, as it would have from the lost release, and nothing else is
+// clicked. A button still held on the display is watched until it comes up; when its release reaches
+// one of our windows, JUCE handles it as usual and nothing more is done.
 class MouseReleaseRecovery : private juce::Timer, private juce::DeletedAtShutdown
 {
 public:
-    // Call on the message thread once a window that took a press has been taken off the desktop.
+    // Call on the message thread once a window that may have taken a press has been taken off the desktop.
     static void afterWindowRemovedDuringPress();
 
     ~MouseReleaseRecovery() override;
