@@ -60,6 +60,9 @@ public:
         return {};
     }
 
+    // Whether any window of this program other than the editor's is shown: a menu, or a knob's value.
+    bool showsAnyPopup() const { return !popupBeside ({ -1, -1 }).isEmpty(); }
+
     // The bounds of a window of this program, other than the editor's, that does not cover the point:
     // a submenu opened beside the menu that covers it. Empty while there is none.
     juce::Rectangle<int> popupBeside (juce::Point<int> p) const
@@ -469,6 +472,24 @@ TEST (StandaloneEndToEnd, AMenuChoiceMadeWithAQuickClickLeavesTheMouseReadyForTh
               const auto knob = app.at (balanceKnob.x, balanceKnob.y);
               app.openMenuAt (knob);
               chooseQuickly (knob, rowCentre (0));
+          } },
+        { "Randomize Module pressed on the envelope panel's menu and released outside the program's windows",
+          [&]
+          {
+              app.openMenuAt (envelope);
+              const auto menu = app.popupAt (envelope + juce::Point<int> (4, 4));
+              ASSERT_FALSE (menu.isEmpty()) << "the menu is open";
+              app.moveTo ({ menu.getX() + 30, menu.getY() + rowCentre (0) });
+              xdotool ("mousedown 1");
+              app.waitForMenuToClose (envelope);
+              // Below the editor, on the bare screen: the release reaches none of the program's windows.
+              app.moveTo (app.at (emptyBarSpot.x, editorHeight + 100));
+              xdotool ("mouseup 1");
+              // Back over a knob, which shows its value once the program follows the pointer again. A press
+              // that reached the program together with the pointer's return would meet the release
+              // unheard: the program learns of a release outside its windows by asking the display.
+              app.moveTo (app.at (driveKnob.x, driveKnob.y));
+              pollUntil ([&] { return app.showsAnyPopup(); });
           } },
         { "a press beside the menu, which dismisses it",
           [&]
