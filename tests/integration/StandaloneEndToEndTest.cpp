@@ -409,7 +409,7 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
         << "the main oscillator's panel covers the logo strip";
 }
 
-TEST (StandaloneEndToEnd, AMenuChoiceMadeWithAQuickClickLeavesTheMouseReadyForTheNextPress)
+TEST (StandaloneEndToEnd, AMenuClosedOnAPressLeavesTheMouseReadyForTheNextPress)
 {
     if (!canRun())
         GTEST_SKIP() << "needs the standalone build, xdotool and a display";
@@ -432,7 +432,7 @@ TEST (StandaloneEndToEnd, AMenuChoiceMadeWithAQuickClickLeavesTheMouseReadyForTh
         app.waitForMenuToClose (origin);
     };
 
-    // Each way of closing a menu on a press, made with a quick click; each waits until the menu has gone.
+    // Each way of closing a menu on a press, mostly with a quick click; each waits until the menu has gone.
     int filterType = 0; // Ladder, the factory sound's; the type submenu offers the others
     const std::vector<std::pair<const char*, std::function<void()>>> closings {
         { "Randomize Module from the envelope panel's menu",
@@ -494,6 +494,8 @@ TEST (StandaloneEndToEnd, AMenuChoiceMadeWithAQuickClickLeavesTheMouseReadyForTh
         { "a press beside the menu, which dismisses it",
           [&]
           {
+              // The press lands in the editor's window, which stays, so its release is not lost: the
+              // closing that must keep working as it did.
               app.openMenuAt (envelope);
               ASSERT_TRUE (app.quickClick (bar));
               app.waitForMenuToClose (envelope);

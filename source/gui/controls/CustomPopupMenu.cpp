@@ -640,8 +640,8 @@ void CustomPopupMenu::dismissMenu (int result)
     removeFromDesktop();
     forgetOpenMenu (this);
 
-    // A choice or dismissal made on a press has just taken away the window that press's release
-    // belongs to; the release must not be lost with it.
+    // A choice or dismissal made on a press may have just taken away the window that press's release
+    // is addressed to; the button must not stay held in JUCE's view when that release is lost.
     MouseReleaseRecovery::afterWindowRemovedDuringPress();
 
     // A caller that has been deleted meanwhile (for example by a theme change) hears nothing.
