@@ -277,6 +277,12 @@ const juce::Point<int> filterTitle { 1229, 64 };
 const juce::Point<int> driveKnob { 1614, 129 };
 const juce::Point<int> balanceKnob { 1614, 204 };
 
+// The amplifier panel's Soft Clip switch, and two modulation source buttons of the bottom row: LFO 1 and 2
+// of the modulation section.
+const juce::Point<int> softClipSwitch { 1615, 295 };
+const juce::Point<int> firstLfoSource { 624, 468 };
+const juce::Point<int> secondLfoSource { 790, 468 };
+
 // Rows of the pop-up menus, from the menu's top: 4 pixels of margin, 22 per row, 8 per separator.
 int rowCentre (int row, int separatorsAbove = 0) { return 4 + 22 * row + 8 * separatorsAbove + 11; }
 
@@ -432,6 +438,36 @@ TEST (StandaloneEndToEnd, AMenuClosedOnAPressLeavesTheMouseReadyForTheNextPress)
         app.waitForMenuToClose (origin);
     };
 
+    // Opens the envelope panel's menu, quick-clicks a point of the editor beside it and waits until the menu
+    // has gone; the pointer is then moved away, so that what the point shows is not a hover.
+    const auto pressBesideTheMenu = [&] (juce::Point<int> target)
+    {
+        app.openMenuAt (envelope);
+        ASSERT_FALSE (app.showsPopupAt (target)) << "the menu leaves the point uncovered";
+        ASSERT_TRUE (app.quickClick (target));
+        app.waitForMenuToClose (envelope);
+        app.moveTo (bar);
+    };
+
+    // Presses the modulation source button of the bottom row that is not selected (a press on the selected
+    // one would unselect it) and expects it to become the selected source.
+    int selectedSource = 0;
+    const auto selectAnotherSource = [&] (const std::function<void (juce::Point<int>)>& press)
+    {
+        const auto source = selectedSource == 1 ? secondLfoSource : firstLfoSource;
+        const auto face = app.area (source.x - 30, source.y - 8, 60, 16);
+        app.moveTo (bar);
+        const auto before = app.settledGrab (face);
+        press (app.at (source.x, source.y));
+        app.moveTo (bar);
+        EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (face), before) > 100; }))
+            << "the source is selected";
+        selectedSource = selectedSource == 1 ? 2 : 1;
+    };
+
+    // Drags on the Drive knob go up, then down the next time, so that they never run into an end.
+    int dragDirection = 1;
+
     // Each way of closing a menu on a press, mostly with a quick click; each waits until the menu has gone.
     int filterType = 0; // Ladder, the factory sound's; the type submenu offers the others
     const std::vector<std::pair<const char*, std::function<void()>>> closings {
@@ -500,11 +536,47 @@ TEST (StandaloneEndToEnd, AMenuClosedOnAPressLeavesTheMouseReadyForTheNextPress)
               ASSERT_TRUE (app.quickClick (bar));
               app.waitForMenuToClose (envelope);
           } },
+        { "a press beside the menu on the Soft Clip switch, which flips it",
+          [&]
+          {
+              // Lit when on; a switch that heard only a press shows itself held down, neither on nor off.
+              const auto isLit = [&app]
+              {
+                  const auto centre = app.screen.grab (app.area (softClipSwitch.x, softClipSwitch.y, 1, 1));
+                  return !centre.empty() && ((centre[0] >> 16) & 0xff) > 200 && ((centre[0] >> 8) & 0xff) < 170;
+              };
+              const auto face = app.area (softClipSwitch.x - 15, softClipSwitch.y - 8, 30, 16);
+              app.settledGrab (face);
+              const auto wasLit = isLit();
+              pressBesideTheMenu (app.at (softClipSwitch.x, softClipSwitch.y));
+              app.settledGrab (face);
+              EXPECT_NE (isLit(), wasLit) << "the switch flipped";
+          } },
+        { "a press beside the menu on a modulation source button, which selects it",
+          [&] { selectAnotherSource ([&] (juce::Point<int> source) { pressBesideTheMenu (source); }); } },
+        { "a press beside the menu on the Drive knob's ring, which leaves no drag in progress",
+          [&]
+          {
+              // With a source selected, a press on a knob's ring starts a modulation drag, which keeps the
+              // knob's value shown until it ends.
+              selectAnotherSource ([&] (juce::Point<int> source) { app.click (source); });
+              const auto knob = app.at (driveKnob.x, driveKnob.y);
+              const auto face = app.area (driveKnob.x - 22, driveKnob.y - 22, 44, 44);
+              const auto before = app.settledGrab (face);
+              pressBesideTheMenu (knob + juce::Point<int> (0, 20));
+              EXPECT_TRUE (pollUntil ([&] { return !app.showsAnyPopup(); })) << "the drag ended with the click";
+              // Past the double-click time, so that the drag's press starts a drag of its own.
+              std::this_thread::sleep_for (std::chrono::milliseconds (500));
+              app.dragVertically (knob, 50 * dragDirection);
+              dragDirection = -dragDirection;
+              app.moveTo (bar);
+              EXPECT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (face), before) > 30; }))
+                  << "a following drag turns the knob from where it was";
+          } },
     };
 
     // What the next presses must still do: a right-click on a panel's title opens its menu, and a drag
-    // on a knob turns it (up, then down the next time, so that it never runs into an end).
-    int dragDirection = 1;
+    // on a knob turns it.
     const std::vector<std::pair<const char*, std::function<void()>>> followUps {
         { "a right-click on the envelope panel's title opens its menu",
           [&]

@@ -13,13 +13,33 @@ juce::Point<float> pointAwayFromEveryWindow()
     return screens.getTopLeft().toFloat() - juce::Point<float> (10000.0f, 10000.0f);
 }
 
+// The press's own release still reaches the program while the component that took the press is shown
+// in a window of ours: X sends a release to the window the press went to. Only a press taken by a
+// window that has since gone loses its release.
+bool pressKeepsItsWindow (const juce::MouseInputSource& source)
+{
+    const auto* pressed = source.getComponentUnderMouse();
+    return pressed != nullptr && pressed->getPeer() != nullptr;
+}
+
 // Hands JUCE a release of every mouse button, as the display reports one, through any of our windows.
+// With none left, a hidden window of its own carries it: the first press in the next window would
+// otherwise be taken for part of the lost press's drag.
 void releaseButtonsAwayFromEveryWindow (juce::ModifierKeys keys)
 {
+    std::unique_ptr<juce::Component> carrier;
+
     if (juce::ComponentPeer::getNumPeers() == 0)
-        return;
+    {
+        carrier = std::make_unique<juce::Component>();
+        carrier->addToDesktop (0);
+    }
 
     auto* peer = juce::ComponentPeer::getPeer (0);
+
+    if (peer == nullptr)
+        return;
+
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                             peer->globalToLocal (pointAwayFromEveryWindow()),
                             keys.withoutMouseButtons(),
@@ -39,7 +59,7 @@ void MouseReleaseRecovery::afterWindowRemovedDuringPress()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (!mainMouse().isDragging())
+    if (const auto source = mainMouse(); !source.isDragging() || pressKeepsItsWindow (source))
         return;
 
     auto* recovery = getInstance();

@@ -8,11 +8,13 @@
 // reaches a window JUCE no longer knows and is dropped, and JUCE keeps counting the button as held. The
 // next press would then be taken for a change of buttons during a drag and reach nobody.
 //
-// After such a window has gone, this compares JUCE's view of the mouse with the display's. A button JUCE
-// counts as held that the display reports up is released in JUCE away from every window: the component
-// the press went to hears its mouse-up, as it would have from the lost release, and nothing else is
-// clicked. A button still held on the display is watched until it comes up; when its release reaches
-// one of our windows, JUCE handles it as usual and nothing more is done.
+// After such a window has gone, this compares JUCE's view of the mouse with the display's, unless the
+// press went to a component still shown in a window of ours (a press beside a menu closes it before JUCE
+// hands that press on): its release still comes, and must reach the component as the end of a whole
+// click. Otherwise a button JUCE counts as held that the display reports up is released in JUCE away from
+// every window: the component the press went to hears its mouse-up, as it would have from the lost
+// release, and nothing else is clicked. A button still held on the display is watched until it comes
+// up; when its release reaches one of our windows, JUCE handles it as usual and nothing more is done.
 class MouseReleaseRecovery : private juce::Timer, private juce::DeletedAtShutdown
 {
 public:
