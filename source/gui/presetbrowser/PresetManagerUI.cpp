@@ -186,9 +186,9 @@ void PresetManagerUI::showNativeSaveDialog (std::function<void (const juce::File
         saveDialogTitle, PresetManager::defaultDirectoryUser(), "*." + PresetManager::extension, true, false, nullptr);
     // Where the desktop has no dialog of its own, JUCE draws its browser, which lists files only with
     // canSelectFiles: without it the User folder would look empty and a click could not pick a name.
-    constexpr auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    constexpr auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<PresetManagerUI> safeThis (this);
-    fileChooser->launchAsync (flags,
+    fileChooser->launchAsync (dialogFlags,
                               [safeThis, callback = std::move (onChosen)] (const juce::FileChooser& chooser)
                               {
                                   if (safeThis != nullptr)

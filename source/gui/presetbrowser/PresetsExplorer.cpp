@@ -94,20 +94,20 @@ void PresetsExplorerTableListBox::resized()
 
 void PresetsExplorerTableListBox::fitColumnsToWidth()
 {
-    auto& header = getHeader();
+    auto& columns = getHeader();
     std::vector<int> ids, wanted;
-    for (int i = 0; i < header.getNumColumns (true); ++i)
+    for (int i = 0; i < columns.getNumColumns (true); ++i)
     {
-        const auto id = header.getColumnIdOfIndex (i, true);
+        const auto id = columns.getColumnIdOfIndex (i, true);
         const auto before = widthsBeforeFit.find (id);
         ids.push_back (id);
-        wanted.push_back (before != widthsBeforeFit.end() ? before->second : header.getColumnWidth (id));
+        wanted.push_back (before != widthsBeforeFit.end() ? before->second : columns.getColumnWidth (id));
     }
 
     // The vertical scroll bar's room is always left free: a list that grows past the table's height
     // must not push the last column under it.
-    const auto* viewport = getViewport();
-    const auto room = juce::jmax (0, viewport->getWidth() - viewport->getScrollBarThickness());
+    const auto* scroller = getViewport();
+    const auto room = juce::jmax (0, scroller->getWidth() - scroller->getScrollBarThickness());
     const auto fitted = fittedWidths (wanted, minimumColumnWidth, room);
 
     widthsBeforeFit.clear();
@@ -117,16 +117,16 @@ void PresetsExplorerTableListBox::fitColumnsToWidth()
         if (fitted[i] != wanted[i])
             widthsBeforeFit[ids[i]] = wanted[i];
         // Only changed widths are set: the header would raise the narrow lock column to the minimum.
-        if (header.getColumnWidth (ids[i]) != fitted[i])
+        if (columns.getColumnWidth (ids[i]) != fitted[i])
         {
-            header.setColumnWidth (ids[i], fitted[i]);
+            columns.setColumnWidth (ids[i], fitted[i]);
             changed = true;
         }
     }
 
     // The header tells the list about new widths only later; the scroll bars follow them now.
     if (changed)
-        setMinimumContentWidth (header.getTotalWidth());
+        setMinimumContentWidth (columns.getTotalWidth());
 }
 
 //==================================================================================================
