@@ -27,6 +27,7 @@ public:
     ~StandaloneApp() { process.kill(); }
 
     bool isRunning() const { return window.isNotEmpty(); }
+    const juce::String& windowId() const { return window; }
 
     // The window of this program with that title, if one is shown. The search is limited to this
     // program's windows once its process id is known.
@@ -612,4 +613,114 @@ TEST (StandaloneEndToEnd, AMenuClosedOnAPressLeavesTheMouseReadyForTheNextPress)
             app.waitForMenuToClose (envelope);
         }
     }
+}
+
+namespace
+{
+// A window manager on the test's display, for as long as the object lives; one already running is kept.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        if (!isRunning() && process.start (juce::StringArray { "openbox", "--sm-disable" }, 0))
+            pollUntil (isRunning);
+    }
+    ~WindowManager() { process.kill(); }
+
+    static bool isRunning() { return run ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains ("window id"); }
+
+private:
+    juce::ChildProcess process;
+};
+
+// Where a window is, and the least and the most size its size hints give the window manager (zero
+// when not given).
+struct WindowSizes
+{
+    juce::Rectangle<int> bounds;
+    juce::Point<int> least, most;
+
+    bool held() const
+    {
+        const juce::Point<int> size { bounds.getWidth(), bounds.getHeight() };
+        return !bounds.isEmpty() && least == size && most == size;
+    }
+    juce::String describe() const
+    {
+        return "bounds " + bounds.toString() + ", least " + least.toString() + ", most " + most.toString();
+    }
+};
+
+WindowSizes sizesOf (const juce::String& windowId)
+{
+    WindowSizes sizes;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return sizes;
+    const auto window = (Window) windowId.getLargeIntValue();
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child {};
+    if (XGetWindowAttributes (display, window, &attributes) != 0
+        && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0)
+        sizes.bounds = { x, y, attributes.width, attributes.height };
+    XSizeHints hints {};
+    long supplied = 0;
+    if (XGetWMNormalHints (display, window, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMinSize) != 0)
+            sizes.least = { hints.min_width, hints.min_height };
+        if ((hints.flags & PMaxSize) != 0)
+            sizes.most = { hints.max_width, hints.max_height };
+    }
+    XCloseDisplay (display);
+    return sizes;
+}
+} // namespace
+
+TEST (StandaloneEndToEnd, TheWindowManagerIsToldTheWindowsOneSizeCollapsedAndExpanded)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+    if (!juce::File ("/usr/bin/openbox").existsAsFile())
+        GTEST_SKIP() << "needs openbox";
+
+    const WindowManager windowManager;
+    ASSERT_TRUE (WindowManager::isRunning());
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    const auto& window = app.windowId();
+    const auto collapsedHeight = sizesOf (window).bounds.getHeight();
+    // The collapse button, at the right end of the source selector's row, wherever the manager has put
+    // the window. The editor fills the window below its title bar.
+    const auto border = (sizesOf (window).bounds.getWidth() - editorWidth) / 2;
+    const juce::Point<int> collapseButtonInWindow { border + 1600, collapsedHeight - border - editorHeight + 497 };
+    const auto clickCollapseButton = [&]
+    { app.click (sizesOf (window).bounds.getPosition() + collapseButtonInWindow); };
+
+    const auto expectHeldAt = [&] (int height, const char* layout)
+    {
+        SCOPED_TRACE (layout);
+        EXPECT_TRUE (pollUntil ([&] { return sizesOf (window).bounds.getHeight() == height; }))
+            << sizesOf (window).describe();
+        EXPECT_TRUE (pollUntil ([&] { return sizesOf (window).held(); })) << sizesOf (window).describe();
+        app.screen.dump (juce::String ("e2e-one-size-") + layout);
+    };
+
+    expectHeldAt (collapsedHeight, "opened");
+    clickCollapseButton();
+    expectHeldAt (collapsedHeight + 960 - editorHeight, "expanded");
+    clickCollapseButton();
+    expectHeldAt (collapsedHeight, "collapsed");
+
+    // The manager keeps the window at that size when asked for another. It answers requests in turn:
+    // once the move asked after the resize is seen, the resize has been answered.
+    const auto before = sizesOf (window).bounds;
+    xdotool ("windowsize " + window + " 800 400");
+    xdotool ("windowmove " + window + " 10 20");
+    ASSERT_TRUE (pollUntil ([&] { return sizesOf (window).bounds.getPosition() != before.getPosition(); }))
+        << "the window moved";
+    EXPECT_EQ (sizesOf (window).bounds.withZeroOrigin().toString(), before.withZeroOrigin().toString());
 }

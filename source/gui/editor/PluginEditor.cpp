@@ -40,6 +40,18 @@ void VEKAudioProcessorEditor::resized()
         content->setBounds (getLocalBounds());
 }
 
+void VEKAudioProcessorEditor::parentHierarchyChanged()
+{
+    // The Standalone program's window is ours, and the editor has one size at a time: the window manager
+    // must not choose another. A host's window belongs to the host.
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* window = getTopLevelComponent();
+    if (window != this && window->isOnDesktop() && (fixedWindowSize == nullptr || !fixedWindowSize->isFor (*window)))
+        fixedWindowSize = std::make_unique<platform::FixedWindowSize> (*window);
+}
+
 bool VEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     auto* undoManager = context.getUndoManager();

@@ -2,6 +2,7 @@
 
 #include "gui/editor/EditorContext.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
+#include "services/platform/FixedWindowSize.h"
 #include "services/platform/QueuedWindowEvents.h"
 
 #include <JuceHeader.h>
@@ -12,9 +13,10 @@ class PluginEditorContent;
 
 // The window the host shows for one processor. It holds one content, sizes itself by the shared
 // data's expanded-layout flag (1670 × 960 expanded, 1670 × 537 collapsed; the flag outlives the
-// window, so a reopened editor keeps the layout last chosen), turns the undo and redo keys into calls
-// on the processor's undo manager, and on a theme change rebuilds the shared look-and-feels and then
-// the whole content. Message thread only.
+// window, so a reopened editor keeps the layout last chosen; in the Standalone program the window
+// manager is told to keep the window at that size), turns the undo and redo keys into calls on the
+// processor's undo manager, and on a theme change rebuilds the shared look-and-feels and then the
+// whole content. Message thread only.
 class VEKAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener
 {
 public:
@@ -23,6 +25,7 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo (the command key on Linux is Ctrl); true when done.
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
@@ -47,6 +50,8 @@ private:
     // the next event arrives.
     juce::SharedResourcePointer<platform::QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<PluginEditorContent> content;
+    // In the Standalone program, keeps the window around the editor at the editor's size.
+    std::unique_ptr<platform::FixedWindowSize> fixedWindowSize;
     // Declared last so that it stops listening before the content goes.
     std::unique_ptr<LookAndFeelRebuilder> themeRebuilder;
 
