@@ -431,8 +431,9 @@ TEST (StandaloneEndToEnd, TheUndoKeysWorkAtOnceWhenTheBrowserOrTheSettingsPageCl
     const auto window = app.windowNamed ("^VEK$");
     const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
     // The output panel's Level knob, drawn the same for the same value: what it shows tells its value.
-    const auto level = app.at (1614, 393);
-    const auto face = app.area (1614 - 22, 393 - 22, 44, 44);
+    const juce::Point<int> levelKnob { 1614, 393 };
+    const auto level = app.at (levelKnob.x, levelKnob.y);
+    const auto face = app.area (levelKnob.x - 22, levelKnob.y - 22, 44, 44);
     const auto faceAt = [&app, &face, &bar]
     {
         app.moveTo (bar);
