@@ -416,6 +416,116 @@ TEST (StandaloneEndToEnd, TheOscillatorMenuSwapsTheVpsPanelsForTheMainOscillator
         << "the main oscillator's panel covers the logo strip";
 }
 
+TEST (StandaloneEndToEnd, TheUndoKeysWorkAtOnceWhenTheBrowserOrTheSettingsPageCloses)
+{
+    if (!canRun())
+        GTEST_SKIP() << "needs the standalone build, xdotool and a display";
+
+    // A preset of the user's own, whose fields the browser lets the user edit; listed from the start.
+    const auto preset = settingsFile().getSiblingFile ("Presets").getChildFile ("User/Drive.noodle");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (VEK_TEST_FIXTURES "/presets/drive_1_2_6_2.noodle").copyFileTo (preset));
+    const juce::ScopeGuard removePreset { [&preset] { preset.deleteFile(); } };
+    const auto savedGenre = [&preset]
+    {
+        const auto xml = juce::XmlDocument::parse (preset);
+        return xml != nullptr ? xml->getStringAttribute ("Genre") : juce::String();
+    };
+
+    StandaloneApp app;
+    ASSERT_TRUE (app.isRunning());
+    app.waitUntilSettled();
+    const auto window = app.windowNamed ("^VEK$");
+    const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
+    // The output panel's Level knob, drawn the same for the same value: what it shows tells its value.
+    const juce::Point<int> levelKnob { 1614, 393 };
+    const auto level = app.at (levelKnob.x, levelKnob.y);
+    const auto face = app.area (levelKnob.x - 22, levelKnob.y - 22, 44, 44);
+    const auto faceAt = [&app, &face, &bar]
+    {
+        app.moveTo (bar);
+        return app.settledGrab (face);
+    };
+
+    // Opens a view over the editor, and waits until it covers the knob.
+    const auto openOver = [&] (const std::function<void()>& open)
+    {
+        const auto shown = faceAt();
+        open();
+        ASSERT_TRUE (pollUntil ([&] { return app.screen.grab (face) != shown; })) << "the view covers the editor";
+        app.settledGrab (face);
+    };
+    // The browser opens from the preset name; clicking the preset's row loads it and shows its fields.
+    const auto openBrowser = [&] { openOver ([&] { app.click (app.at (834, 17)); }); };
+    openBrowser();
+    app.click (app.at (239, 78));
+    const auto loaded = app.settledGrab (face);
+    ASSERT_TRUE (app.pressKeyIn (window, "Escape"));
+    ASSERT_TRUE (pollUntil ([&] { return app.screen.grab (face) != loaded; })) << "the browser closed";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> closings {
+        { "the browser closed with Escape",
+          [&]
+          {
+              openBrowser();
+              ASSERT_TRUE (app.pressKeyIn (window, "Escape"));
+          } },
+        { "the browser closed with Escape while a field of its side panel was being edited",
+          [&]
+          {
+              openBrowser();
+              app.click (app.at (1335, 185)); // the Genre field
+              xdotool (juce::StringArray { "type", "--delay", "20", "Ambient" });
+              ASSERT_TRUE (app.pressKeyIn (window, "Escape"));
+              EXPECT_TRUE (pollUntil ([&] { return savedGenre() == "Ambient"; })) << "the edit is kept";
+          } },
+        { "the settings page closed with its Cancel button",
+          [&]
+          {
+              openOver (
+                  [&]
+                  {
+                      app.openMenuAt (bar);
+                      app.chooseRow (bar, rowCentre (3, 1));
+                  });
+              // The page scrolls; its Cancel button lies at the bottom.
+              app.moveTo (app.at (835, 300));
+              for (int i = 0; i < 15; ++i)
+                  xdotool ("click 5");
+              const auto cancel = app.at (885, 417);
+              app.settledGrab (app.area (cancel.x - 100, cancel.y - 50, 200, 100));
+              app.click (cancel);
+          } },
+    };
+
+    // The preset bar's arrows, which a prompt covers when the bar's delete button is pressed.
+    const auto arrows = app.area (690, 5, 26, 25);
+    int dragDirection = 1;
+    for (const auto& [closing, close] : closings)
+    {
+        SCOPED_TRACE (closing);
+        const auto before = faceAt();
+        const auto arrowsBefore = app.settledGrab (arrows);
+        app.dragVertically (level, 50 * dragDirection);
+        dragDirection = -dragDirection;
+        const auto dragged = faceAt();
+        ASSERT_GT (differingPixels (dragged, before), 30) << "the drag turned the knob";
+
+        close();
+        ASSERT_TRUE (pollUntil ([&] { return app.screen.grab (face) == dragged; })) << "the editor is shown again";
+
+        // Return first: had a control of the editor kept the focus, Return would press it (the preset bar's
+        // delete button opens its prompt over the bar).
+        ASSERT_TRUE (app.pressKeyIn (window, "Return"));
+        ASSERT_TRUE (app.pressKeyIn (window, "ctrl+z"));
+        EXPECT_TRUE (pollUntil ([&] { return faceAt() == before; })) << "the undo key undid the drag";
+        EXPECT_EQ (differingPixels (app.settledGrab (arrows), arrowsBefore), 0)
+            << "Return pressed no control of the editor";
+        ASSERT_TRUE (app.pressKeyIn (window, "ctrl+y"));
+        EXPECT_TRUE (pollUntil ([&] { return faceAt() == dragged; })) << "and the redo key redid it";
+    }
+}
+
 TEST (StandaloneEndToEnd, AMenuClosedOnAPressLeavesTheMouseReadyForTheNextPress)
 {
     if (!canRun())

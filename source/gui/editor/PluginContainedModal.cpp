@@ -1,5 +1,6 @@
 #include "gui/editor/PluginContainedModal.h"
 
+#include "gui/editor/KeyboardFocusReturn.h"
 #include "gui/visualisers/OpenGLViewAttachment.h"
 
 #include <cmath>
@@ -95,8 +96,10 @@ void PluginContainedModal::dismiss()
         return;
     dismissed = true;
 
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        focused != nullptr && (focused == this || isParentOf (focused)))
+    // A field ends its edit when it loses the focus, so the focus leaves first; the window the modal
+    // covered takes it back once the modal is gone.
+    const bool heldFocus = hasKeyboardFocus (true);
+    if (heldFocus)
         giveAwayKeyboardFocus();
 
     // Taken out first: the callback may delete this modal, and nothing of it is touched afterwards.
@@ -104,7 +107,11 @@ void PluginContainedModal::dismiss()
     onDismiss = nullptr;
 
     if (auto* parent = getParentComponent())
+    {
         removeChildReleasingOpenGL (*parent, *this);
+        if (heldFocus)
+            handKeyboardFocusBack (*parent);
+    }
 
     if (callback)
         callback();

@@ -1,5 +1,6 @@
 #include "gui/editor/SettingsMenu.h"
 
+#include "gui/editor/KeyboardFocusReturn.h"
 #include "gui/lookandfeel/CustomLookAndFeel.h"
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "gui/lookandfeel/ThemeManager.h"
@@ -390,7 +391,16 @@ void SettingsMenu::saveSettings()
 
 void SettingsMenu::cancel()
 {
+    // Hidden with the focus inside, the page would leave it with whichever control of the editor the
+    // toolkit finds first; the editor takes it back instead, as it answers the undo and redo keys.
+    const bool heldFocus = hasKeyboardFocus (true);
+    if (heldFocus)
+        giveAwayKeyboardFocus();
+
     setVisible (false);
+
+    if (auto* parent = getParentComponent(); parent != nullptr && heldFocus)
+        handKeyboardFocusBack (*parent);
 
     if (onClose)
         onClose();

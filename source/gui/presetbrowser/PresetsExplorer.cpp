@@ -324,6 +324,9 @@ void PresetsExplorer::setupField (MyTexEd& field, const juce::String& caption, b
 {
     field.editor.setMultiLine (multiLine, multiLine);
     field.editor.setReturnKeyStartsNewLine (multiLine);
+    // Escape goes on to the modal around the browser and closes it from inside a field too; the field
+    // commits its edit as it loses the focus.
+    field.editor.setEscapeAndReturnKeysConsumed (false);
     field.editor.addListener (this);
     field.editor.setTextToShowWhenEmpty (caption, juce::Colours::grey);
     field.labelText = caption;
