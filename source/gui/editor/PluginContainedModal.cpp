@@ -90,6 +90,12 @@ bool PluginContainedModal::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+bool PluginContainedModal::keyboardWithNobodyInThisWindow() const
+{
+    const auto* peer = getPeer();
+    return juce::Component::getCurrentlyFocusedComponent() == nullptr && peer != nullptr && peer->isFocused();
+}
+
 void PluginContainedModal::dismiss()
 {
     if (dismissed)
@@ -97,10 +103,12 @@ void PluginContainedModal::dismiss()
     dismissed = true;
 
     // A field ends its edit when it loses the focus, so the focus leaves first; the window the modal
-    // covered takes it back once the modal is gone.
+    // covered takes it back once the modal is gone. It does so too when nobody had the focus while the
+    // window had the keyboard: a click on a blank spot of the modal ends a field's edit that way.
     const bool heldFocus = hasKeyboardFocus (true);
     if (heldFocus)
         giveAwayKeyboardFocus();
+    const bool focusReturns = heldFocus || keyboardWithNobodyInThisWindow();
 
     // Taken out first: the callback may delete this modal, and nothing of it is touched afterwards.
     auto callback = std::move (onDismiss);
@@ -109,7 +117,7 @@ void PluginContainedModal::dismiss()
     if (auto* parent = getParentComponent())
     {
         removeChildReleasingOpenGL (*parent, *this);
-        if (heldFocus)
+        if (focusReturns)
             handKeyboardFocusBack (*parent);
     }
 

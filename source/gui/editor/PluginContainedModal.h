@@ -42,6 +42,7 @@ public:
 
 private:
     void fillParent();
+    bool keyboardWithNobodyInThisWindow() const;
 
     std::unique_ptr<juce::Component> content;
     bool dismissed = false;

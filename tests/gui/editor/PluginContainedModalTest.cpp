@@ -157,3 +157,35 @@ TEST (PluginContainedModal, DestructionDoesNotCallBack)
     }
     EXPECT_EQ (calls, 0);
 }
+
+// The window the modal covered takes the keyboard back when the modal closes, so that its keys (the
+// editor's undo and redo) answer at once: after a field of the modal had it, given away first so that
+// the field ends its edit, and after a click on a blank spot had left it with nobody.
+TEST (PluginContainedModal, HandsTheKeyboardBackToTheWindowItCoveredWhenItCloses)
+{
+    for (const bool fieldHadTheKeyboard : { true, false })
+    {
+        SCOPED_TRACE (fieldHadTheKeyboard ? "a field had the keyboard" : "nobody had the keyboard");
+        auto field = std::make_unique<juce::TextEditor>();
+        field->setSize (100, 20);
+        auto* fieldPointer = field.get();
+        juce::Component window;
+        window.setWantsKeyboardFocus (true);
+        window.setBounds (100, 100, 300, 200);
+        PluginContainedModal modal (std::move (field));
+        window.addAndMakeVisible (modal);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+
+        fieldPointer->grabKeyboardFocus();
+        ASSERT_TRUE (guitest::pumpUntil ([&] { return window.getPeer()->isFocused(); }))
+            << "the window has the keyboard";
+        if (!fieldHadTheKeyboard)
+            fieldPointer->giveAwayKeyboardFocus();
+
+        modal.dismiss();
+        EXPECT_TRUE (window.hasKeyboardFocus (false));
+        window.removeFromDesktop();
+    }
+}
