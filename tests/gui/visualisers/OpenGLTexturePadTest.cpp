@@ -102,7 +102,6 @@ TEST (OpenGLTexturePad, ProbesFollowThePointerThroughTheCorrection)
 
 TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
 {
-    vektest::tolerateBareXDisplay();
     ScopedViewSettings settings;
     StderrCapture log;
     auto pad = std::make_unique<OpenGLTexturePad>();
@@ -157,7 +156,6 @@ TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
 
 TEST (OpenGLTexturePad, APadFirstShownWhereNobodySeesItDrawsNoFramesUntilItIsSeen)
 {
-    vektest::tolerateBareXDisplay();
     const struct
     {
         const char* name;
