@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/XErrors.h"
 #include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ int main (int argc, char** argv)
 {
     const auto home = vektest::isolateHome();
     ::testing::InitGoogleTest (&argc, argv);
+    const vektest::XErrorTolerance xErrors; // before any connection to the display, until the last is closed
 
     int result = 0;
     {

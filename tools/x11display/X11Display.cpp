@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 
 namespace x11display
 {
@@ -48,22 +49,72 @@ WindowManagerAtoms::~WindowManagerAtoms()
 
 namespace
 {
-int ignoreError (Display*, XErrorEvent*) { return 0; }
+// The connections onOwnConnection has open. Their errors concern windows that may have just gone
+// (another program's, or a view's that closed meanwhile) and are ignored; every other connection's
+// errors go on to the handler that was there before, as if ours were not there.
+struct OwnConnections
+{
+    std::mutex lock;
+    std::vector<Display*> open;
+    XErrorHandler previousHandler = nullptr;
+};
+
+OwnConnections& ownConnections()
+{
+    static OwnConnections connections;
+    return connections;
+}
+
+int ignoreErrorsOnOwnConnections (Display* display, XErrorEvent* event)
+{
+    auto& own = ownConnections();
+    XErrorHandler previous = nullptr;
+    {
+        const std::scoped_lock guard (own.lock);
+        if (std::find (own.open.begin(), own.open.end(), display) != own.open.end())
+            return 0;
+        previous = own.previousHandler;
+    }
+    return previous != nullptr ? previous (display, event) : 0;
+}
+
+// Xlib's handler is the whole process's, and other threads set their own for a moment too (Mesa does,
+// as a view's context makes its window): a handler set and put back around each call could put back
+// one of theirs and leave it in place. So ours is set once and stays.
+void installErrorHandlerOnce()
+{
+    static std::once_flag installed;
+    std::call_once (installed,
+                    []
+                    {
+                        auto& own = ownConnections();
+                        const std::scoped_lock guard (own.lock);
+                        own.previousHandler = XSetErrorHandler (ignoreErrorsOnOwnConnections);
+                    });
+}
 
 // Runs `action` on a connection of its own and waits until the server has carried out what it sent.
-// X errors are ignored meanwhile: the default handler would end the process over a window that has
-// just gone. Answers `withoutDisplay` when no display can be opened.
+// The connection's X errors are ignored: the default handler would end the process over a window that
+// has just gone. Answers `withoutDisplay` when no display can be opened.
 template <typename Result, typename Action>
 Result onOwnConnection (Result withoutDisplay, Action&& action)
 {
+    installErrorHandlerOnce();
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return withoutDisplay;
 
-    const auto previousHandler = XSetErrorHandler (ignoreError);
+    auto& own = ownConnections();
+    {
+        const std::scoped_lock guard (own.lock);
+        own.open.push_back (display);
+    }
     Result result = action (display);
     XSync (display, False);
-    XSetErrorHandler (previousHandler);
+    {
+        const std::scoped_lock guard (own.lock);
+        own.open.erase (std::find (own.open.begin(), own.open.end(), display));
+    }
     XCloseDisplay (display);
     return result;
 }

@@ -35,6 +35,8 @@ public:
     const juce::OpenGLContext& getOpenGLContext() const noexcept { return openGLContext; }
     // How many frames the render thread has drawn: whether, and how often, the pad renders.
     int getFramesDrawn() const noexcept { return framesDrawn.load (std::memory_order_relaxed); }
+    // Message thread: where the pad's frames come from now.
+    FrameScheduler::Mode getFrameSource() const noexcept { return frameScheduler.getMode(); }
 
     // Where a pointer position lands on the undistorted picture.
     static juce::Point<float> correctForPincushion (juce::Point<float> position, float width, float height) noexcept;

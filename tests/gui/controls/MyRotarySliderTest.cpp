@@ -6,7 +6,6 @@
 #include "modulation/ModulationAmountAction.h"
 #include "parameters/LockableParameters.h"
 #include "processor/PluginProcessor.h"
-#include "services/version/BareXDisplay.h"
 #include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
@@ -390,7 +389,6 @@ TEST_F (MyRotarySliderTest, ModulatedKnobRepaintsNothingWhileItsModulatedValueSt
     window.setCachedComponentImage (new RepaintRecorder (repaints));
     window.setBounds (100, 100, 100, 120);
     window.addAndMakeVisible (knob);
-    vektest::tolerateBareXDisplay();
     window.addToDesktop (0);
     window.setVisible (true);
 

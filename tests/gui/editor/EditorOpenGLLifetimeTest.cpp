@@ -45,7 +45,6 @@ class EditorOpenGLLifetime : public ::testing::Test
 protected:
     void SetUp() override
     {
-        vektest::tolerateBareXDisplay();
         settings.config.openGLEnabled = true;
         presettest::clearPresetsFolder();
     }

@@ -3,7 +3,6 @@
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "presets/PresetTestRig.h"
 #include "services/VEKSingleton.h"
-#include "services/version/BareXDisplay.h"
 #include "services/version/VersionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +159,6 @@ TEST_F (MenuBarTest, VersionLabelTakesTheOnColourWhileHoveredOverAnUpdate)
 TEST_F (MenuBarTest, AClickOnTheUpdateNoticeOpensTheRealDialog)
 {
     vektest::writeUpdateCache (vektest::releaseInfo ("2.0"));
-    vektest::tolerateBareXDisplay();
     moveTo (menu->getVersionLabelHitArea().getCentre().toFloat());
     menu->mouseDown (guitest::mouseEventAt (*menu, { 100.0f, 20.0f }, guitest::leftButton));
 

@@ -7,7 +7,6 @@
 #include "gui/visualisers/VisualiserTestSupport.h"
 #include "parameters/ParameterConstants.h"
 #include "processor/PluginProcessor.h"
-#include "services/version/BareXDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,6 @@ struct Panel
 
     void onDesktop()
     {
-        vektest::tolerateBareXDisplay();
         panel->setTopLeftPosition (40, 700);
         panel->addToDesktop (0);
         panel->setVisible (true);

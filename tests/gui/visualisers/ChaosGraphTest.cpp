@@ -331,7 +331,6 @@ TEST (ChaosGraph, WithOpenGLOffNoContextIsAttachedAndNothingIsLogged)
     {
         std::atomic<float> level { 0.5f };
         ChaosGraph graph (FrameRingReader (nullptr), &level);
-        vektest::tolerateBareXDisplay();
         graph.setBounds (100, 100, W, H);
         graph.addToDesktop (0);
         graph.setVisible (true);
@@ -388,7 +387,6 @@ TEST (ChaosGraph, TicksAskForAFrameOnlyWhenTheSceneChanged)
 {
     auto ring = makeRing (64);
     SoftwareGraph g (ring.get(), 0);
-    vektest::tolerateBareXDisplay();
     g.graph->addToDesktop (0);
     g.graph->setVisible (true);
 

@@ -197,7 +197,6 @@ TEST (LissajouGraphOpenGL, WithOpenGLOffNoContextIsAttachedAndNothingIsLogged)
     settings.config.openGLEnabled = false;
     StderrCapture log;
     {
-        vektest::tolerateBareXDisplay();
         LissajouGraphOpenGL view (FrameRingReader (nullptr));
         view.setBounds (100, 500, W, H);
         view.addToDesktop (0);

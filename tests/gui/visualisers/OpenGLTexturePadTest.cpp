@@ -102,7 +102,6 @@ TEST (OpenGLTexturePad, ProbesFollowThePointerThroughTheCorrection)
 
 TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
 {
-    vektest::tolerateBareXDisplay();
     ScopedViewSettings settings;
     StderrCapture log;
     auto pad = std::make_unique<OpenGLTexturePad>();
@@ -155,9 +154,35 @@ TEST (OpenGLTexturePad, ShowsTheTerrainUprightThroughTheShader)
     pad.reset();
 }
 
+TEST (OpenGLTexturePad, ASeenPadDrawsAtMostSixtyFramesASecond)
+{
+    ScopedViewSettings settings;
+    StderrCapture log;
+    auto pad = std::make_unique<OpenGLTexturePad>();
+    pad->setBounds (700, 800, W, H);
+    pad->addToDesktop (0);
+    pad->setVisible (true);
+
+    // Mesa's software renderer does not pace its swaps: the pad learns that from its first frames,
+    // drawn back to back, and from then on requests them.
+    ASSERT_TRUE (pumpUntil ([&] { return pad->getFrameSource() == FrameScheduler::Mode::requested; }, 20000))
+        << log.lines().joinIntoString ("\n");
+
+    // Timed around the count: a slow machine only draws fewer. One frame requested before the count
+    // began may be drawn within it.
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto framesAtStart = pad->getFramesDrawn();
+    ASSERT_TRUE (pumpUntil ([&] { return pad->getFramesDrawn() >= framesAtStart + 60; }, 20000));
+    const auto frames = pad->getFramesDrawn() - framesAtStart;
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    EXPECT_LE (frames, 60.0 * seconds + 1.0) << frames << " frames in " << seconds << " s";
+
+    log.restore();
+    pad.reset();
+}
+
 TEST (OpenGLTexturePad, APadFirstShownWhereNobodySeesItDrawsNoFramesUntilItIsSeen)
 {
-    vektest::tolerateBareXDisplay();
     const struct
     {
         const char* name;

@@ -192,7 +192,6 @@ class OpenGLViews : public ::testing::Test
 protected:
     void SetUp() override
     {
-        vektest::tolerateBareXDisplay();
         settings.config.openGLEnabled = true;
     }
 

@@ -3,7 +3,6 @@
 #include "feed/CircularBuffer.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "services/VEKSingleton.h"
-#include "services/version/BareXDisplay.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // only when it is: the click would wait for the next event to arrive.
 #include "services/platform/QueuedWindowEvents.h"
 #include "gui/controls/GuiTestSupport.h"
-#include "services/version/BareXDisplay.h"
 #include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@ struct ClickCounter : juce::Component
 
 TEST (QueuedWindowEvents, AClickReadAheadByAnotherCallIsHandedToTheWindow)
 {
-    vektest::tolerateBareXDisplay();
     ClickCounter window;
     window.setBounds (40, 40, 200, 120);
     window.addToDesktop (0);

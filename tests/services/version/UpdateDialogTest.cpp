@@ -1,4 +1,3 @@
-#include "BareXDisplay.h"
 #include "VersionTestSupport.h"
 
 #include "gui/controls/GuiTestSupport.h"
@@ -44,7 +43,6 @@ struct OpenDialog
 {
     explicit OpenDialog (std::unique_ptr<UpdateDialog::UpdateComponent> content)
     {
-        vektest::tolerateBareXDisplay();
         component = content.get();
         juce::DialogWindow::LaunchOptions options;
         options.dialogTitle = UpdateDialog::title;
@@ -307,7 +305,6 @@ TEST (UpdateDialog, OpensFromTheCacheOnlyForAnActionableRelease)
     EXPECT_FALSE (UpdateDialog::showForCachedRelease());
 
     vektest::writeUpdateCache (vektest::releaseInfo ("2.0"));
-    vektest::tolerateBareXDisplay();
     ASSERT_TRUE (UpdateDialog::showForCachedRelease());
 
     auto* window = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+namespace vektest
+{
+// An X error as the server reported it: its code (BadWindow is 3), the major opcode of the request
+// that failed (X_QueryTree is 15) and the resource the request named.
+struct XError
+{
+    int code = 0;
+    int request = 0;
+    unsigned long resource = 0;
+};
+
+// Keeps the test binary running through X errors, from main's start to its end. Xlib's default
+// handler ends the process on any error, and outside a stand-alone app JUCE installs none. Parallel
+// test processes share one display, so a request naming a window of another process can fail through
+// no fault of this one: JUCE's focus check walks up from the focused window with XQueryTree, and that
+// window may belong to a process that has just destroyed it. The handler is Xlib's, so it covers every
+// connection the binary opens: JUCE's, and a hosted plug-in's JUCE's (x11display's connections ignore
+// their own errors and pass the others on).
+//
+// Errors about resources the failing connection made itself (the process's own windows) are a fault
+// of ours: they are recorded, and a test that ends with one of them unclaimed fails, naming it. Errors
+// about other clients' resources are ignored. The connection's loss (an X I/O error) is left to Xlib,
+// which ends the process rather than leave it waiting on a dead display.
+class XErrorTolerance
+{
+public:
+    XErrorTolerance();
+    ~XErrorTolerance();
+
+    XErrorTolerance (const XErrorTolerance&) = delete;
+    XErrorTolerance& operator= (const XErrorTolerance&) = delete;
+};
+
+// The errors about the process's own resources recorded since the running test began (or since the
+// last call), which are then no longer held against the test.
+std::vector<XError> takeXErrorsAboutOwnResources();
+} // namespace vektest
