@@ -435,7 +435,7 @@ TEST (StandaloneEndToEnd, TheUndoKeysWorkAtOnceWhenTheBrowserOrTheSettingsPageCl
     StandaloneApp app;
     ASSERT_TRUE (app.isRunning());
     app.waitUntilSettled();
-    const auto window = app.windowNamed ("^VEK$");
+    const auto& window = app.windowId();
     const auto bar = app.at (emptyBarSpot.x, emptyBarSpot.y);
     // The output panel's Level knob, drawn the same for the same value: what it shows tells its value.
     const juce::Point<int> levelKnob { 1614, 393 };
