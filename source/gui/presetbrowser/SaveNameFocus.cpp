@@ -15,6 +15,19 @@ Type* findDescendant (juce::Component& parent)
     return nullptr;
 }
 
+juce::Button* escapeButtonOf (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
+            return button;
+        if (auto* found = escapeButtonOf (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // The browser's file name box is its only direct text-editor child.
@@ -30,10 +43,23 @@ SaveNameFocus::SaveNameFocus (juce::TextEditor& nameField)
     : field (&nameField)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
+
+    // The click is posted, so the dialog closes after the field has finished with the key.
+    nameField.onEscapeKey = [safeField = field]
+    {
+        if (safeField != nullptr)
+            if (auto* cancel = escapeButtonOf (*safeField->getTopLevelComponent()))
+                cancel->triggerClick();
+    };
     nameField.grabKeyboardFocus();
 }
 
-SaveNameFocus::~SaveNameFocus() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+SaveNameFocus::~SaveNameFocus()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (field != nullptr)
+        field->onEscapeKey = nullptr;
+}
 
 std::unique_ptr<SaveNameFocus> SaveNameFocus::forModalFileChooser()
 {
