@@ -2,14 +2,15 @@
 
 namespace
 {
+// The first of the descendants of that type that the test accepts, in depth-first order.
 template <typename Type>
-Type* findDescendant (juce::Component& parent)
+Type* findDescendant (juce::Component& parent, const std::function<bool (const Type&)>& accepts = {})
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* found = dynamic_cast<Type*> (child))
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && (!accepts || accepts (*found)))
             return found;
-        if (auto* found = findDescendant<Type> (*child))
+        if (auto* found = findDescendant<Type> (*child, accepts))
             return found;
     }
     return nullptr;
@@ -17,15 +18,10 @@ Type* findDescendant (juce::Component& parent)
 
 juce::Button* escapeButtonOf (juce::Component& parent)
 {
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child);
-            button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
-            return button;
-        if (auto* found = escapeButtonOf (*child))
-            return found;
-    }
-    return nullptr;
+    return findDescendant<juce::Button> (
+        parent,
+        [] (const juce::Button& button)
+        { return button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)); });
 }
 
 } // namespace
