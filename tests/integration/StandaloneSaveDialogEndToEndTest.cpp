@@ -28,19 +28,6 @@ juce::String keysFor (const juce::String& name)
     return keys.joinIntoString (" ");
 }
 
-juce::Rectangle<int> boundsOf (const juce::String& windowId)
-{
-    const auto geometry = juce::StringArray::fromLines (xdotool ("getwindowgeometry --shell " + windowId));
-    const auto value = [&geometry] (const char* key)
-    {
-        for (const auto& line : geometry)
-            if (line.startsWith (juce::String (key) + "="))
-                return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-        return 0;
-    };
-    return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
-}
-
 // Where the preset bar's save button is, in the editor, and the dialog's Cancel button from the
 // dialog's bottom right corner.
 const juce::Point<int> saveButton { 1002, 17 };
@@ -91,7 +78,7 @@ TEST (StandaloneEndToEnd, EscapeClosesTheSaveDialogWithoutSavingAndReturnSaves)
     const auto closeLeftOpenDialog = [&]
     {
         if (const auto open = app.windowNamed (dialogTitle); open.isNotEmpty())
-            app.click (boundsOf (open).getBottomRight() - cancelFromBottomRight);
+            app.click (StandaloneApp::windowBounds (open).getBottomRight() - cancelFromBottomRight);
         return dialogClosed();
     };
 
@@ -107,7 +94,7 @@ TEST (StandaloneEndToEnd, EscapeClosesTheSaveDialogWithoutSavingAndReturnSaves)
     // Escape after a click has moved the keyboard to the dialog's list of presets.
     dialog = openAndType (names[1]);
     ASSERT_TRUE (dialog.isNotEmpty()) << "the dialog opens again";
-    const auto dialogBounds = boundsOf (dialog);
+    const auto dialogBounds = StandaloneApp::windowBounds (dialog);
     app.click (dialogBounds.getCentre().translated (0, -50)); // the empty list of the User folder
     app.screen.dump ("e2e-save-dialog-list-clicked");
     ASSERT_TRUE (app.pressKeyIn (dialog, "Escape"));
