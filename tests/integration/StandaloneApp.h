@@ -79,6 +79,20 @@ public:
         return {};
     }
 
+    // Where a window is on the screen.
+    static juce::Rectangle<int> windowBounds (const juce::String& id)
+    {
+        const auto geometry = juce::StringArray::fromLines (xdotool ("getwindowgeometry --shell " + id));
+        const auto value = [&geometry] (const char* key)
+        {
+            for (const auto& line : geometry)
+                if (line.startsWith (juce::String (key) + "="))
+                    return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            return 0;
+        };
+        return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
+    }
+
     bool showsWindowNamed (const juce::String& title) const { return windowNamed (title).isNotEmpty(); }
 
     // Presses a key in a window of this program once it has the keyboard, as a window manager gives it
@@ -234,19 +248,6 @@ private:
             if (const auto answer = xdotool ("getwindowpid " + window).trim(); isWindowId (answer))
                 pid = answer;
         return pid;
-    }
-
-    static juce::Rectangle<int> windowBounds (const juce::String& id)
-    {
-        const auto geometry = juce::StringArray::fromLines (xdotool ("getwindowgeometry --shell " + id));
-        const auto value = [&geometry] (const char* key)
-        {
-            for (const auto& line : geometry)
-                if (line.startsWith (juce::String (key) + "="))
-                    return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-            return 0;
-        };
-        return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
     }
 
     mutable int menusOpened = 0;

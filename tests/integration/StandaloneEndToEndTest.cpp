@@ -28,8 +28,7 @@ TEST (StandaloneEndToEnd, TheMpeNoticeShowsOnceAndTheSettingsFileGainsTheMode)
     app.screen.dump ("e2e-notice");
     EXPECT_TRUE (pollUntil ([] { return savedSetting ("MPE_Mode") == "1"; })) << "the file gains the mode";
 
-    // "OK" answers the Return key. The key is pressed once, in the notice: a second press could reach
-    // the editor after the notice has gone and toggle the MPE button, which holds the keyboard focus.
+    // "OK" answers the Return key, pressed once, in the notice.
     ASSERT_TRUE (app.pressKeyIn (app.windowNamed ("MPE Mode Enabled"), "Return")) << "the notice takes the keyboard";
     EXPECT_TRUE (pollUntil ([&] { return !noticeIsOpen(); })) << "the notice closes";
 

@@ -2,17 +2,26 @@
 
 namespace
 {
+// The first of the descendants of that type that the test accepts, in depth-first order.
 template <typename Type>
-Type* findDescendant (juce::Component& parent)
+Type* findDescendant (juce::Component& parent, const std::function<bool (const Type&)>& accepts = {})
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* found = dynamic_cast<Type*> (child))
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && (!accepts || accepts (*found)))
             return found;
-        if (auto* found = findDescendant<Type> (*child))
+        if (auto* found = findDescendant<Type> (*child, accepts))
             return found;
     }
     return nullptr;
+}
+
+juce::Button* escapeButtonOf (juce::Component& parent)
+{
+    return findDescendant<juce::Button> (
+        parent,
+        [] (const juce::Button& button)
+        { return button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)); });
 }
 
 } // namespace
@@ -30,10 +39,23 @@ SaveNameFocus::SaveNameFocus (juce::TextEditor& nameField)
     : field (&nameField)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
+
+    // The click is posted, so the dialog closes after the field has finished with the key.
+    nameField.onEscapeKey = [safeField = field]
+    {
+        if (safeField != nullptr)
+            if (auto* cancel = escapeButtonOf (*safeField->getTopLevelComponent()))
+                cancel->triggerClick();
+    };
     nameField.grabKeyboardFocus();
 }
 
-SaveNameFocus::~SaveNameFocus() { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+SaveNameFocus::~SaveNameFocus()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (field != nullptr)
+        field->onEscapeKey = nullptr;
+}
 
 std::unique_ptr<SaveNameFocus> SaveNameFocus::forModalFileChooser()
 {

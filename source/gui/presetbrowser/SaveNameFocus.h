@@ -7,7 +7,8 @@
 // Keeps the keyboard in the name field of the program's own save dialog (the one used where the
 // desktop offers no dialog of its own), so the player can type the preset's name at once. The dialog
 // window takes the focus itself whenever it opens or is activated; this hands it on to the field.
-// Message thread only.
+// The field keeps Escape (and Return, which saves) to itself, so the dialog's Cancel button would never
+// hear its Escape shortcut: the field's Escape clicks that button instead. Message thread only.
 class SaveNameFocus final : public juce::FocusChangeListener
 {
 public:

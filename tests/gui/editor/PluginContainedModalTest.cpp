@@ -1,5 +1,6 @@
 #include "gui/editor/PluginContainedModal.h"
 #include "gui/controls/GuiTestSupport.h"
+#include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,16 @@ TEST (PluginContainedModal, HandsTheKeyboardBackToTheWindowItCoveredWhenItCloses
         auto field = std::make_unique<juce::TextEditor>();
         field->setSize (100, 20);
         auto* fieldPointer = field.get();
-        juce::Component window;
+        // The window the modal covers is an editor, one of the views the focus may rest in.
+        struct Editor final : juce::AudioProcessorEditor
+        {
+            explicit Editor (juce::AudioProcessor& owner)
+                : juce::AudioProcessorEditor (owner)
+            {
+            }
+        };
+        vektest::NullProcessor processor;
+        Editor window (processor);
         window.setWantsKeyboardFocus (true);
         window.setBounds (100, 100, 300, 200);
         PluginContainedModal modal (std::move (field));

@@ -223,6 +223,10 @@ TEST (PluginEditor, UndoAndRedoKeysDriveTheProcessorsUndoManager)
         { "Ctrl+Z once more", juce::KeyPress ('Z', ctrl, 0), true, 0 },
         { "Ctrl+Shift+Y", juce::KeyPress ('Y', ctrl | shift, 0), true, 1 },
         { "Ctrl+X", juce::KeyPress ('X', ctrl, 0), false, 1 },
+        // Keys the editor does not use go on to the host: Space starts its transport.
+        { "Return", juce::KeyPress (juce::KeyPress::returnKey), false, 1 },
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey), false, 1 },
+        { "Tab", juce::KeyPress (juce::KeyPress::tabKey), false, 1 },
     };
 
     for (const auto& press : presses)

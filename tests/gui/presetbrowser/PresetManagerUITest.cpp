@@ -492,3 +492,60 @@ TEST_F (PresetBarTest, TheSaveDialogListsTheSavedPresetsAndAClickOnOneFillsTheNa
 
     bar->fileChooser.reset();
 }
+
+TEST_F (PresetBarTest, EscapeInTheSaveDialogsNameFieldCancelsAndReturnSaves)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own dialog is used here";
+
+    bar = std::make_unique<PresetManagerUI> (*rig.manager);
+    bar->setSize (375, 35);
+    std::vector<juce::File> answers;
+    bar->requestSaveFile = [&answers, show = bar->requestSaveFile] (std::function<void (const juce::File&)> onChosen)
+    {
+        show (
+            [&answers, onChosen] (const juce::File& chosen)
+            {
+                answers.push_back (chosen);
+                onChosen (chosen);
+            });
+    };
+
+    const struct
+    {
+        int key;
+        const char* name;
+        bool saves;
+    } cases[] = { { juce::KeyPress::escapeKey, "Escaped", false }, { juce::KeyPress::returnKey, "Returned", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        answers.clear();
+        bar->saveButton.triggerClick();
+
+        juce::TextEditor* nameField = nullptr;
+        const auto nameFieldFocused = [&]
+        {
+            auto* browser = modalSaveBrowser();
+            nameField = browser != nullptr ? SaveNameFocus::nameFieldOf (*browser) : nullptr;
+            return nameField != nullptr && nameField->hasKeyboardFocus (false);
+        };
+        ASSERT_TRUE (pumpUntil (nameFieldFocused));
+        nameField->setText (c.name);
+        ASSERT_NE (nameField->getPeer(), nullptr);
+        nameField->getPeer()->handleKeyPress (juce::KeyPress (c.key));
+
+        EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }))
+            << "the dialog is still open";
+        ASSERT_TRUE (pumpUntil ([&] { return !answers.empty(); }));
+        EXPECT_EQ (answers.size(), 1u);
+        EXPECT_EQ (answers[0].getFileNameWithoutExtension(), c.saves ? c.name : "");
+        EXPECT_EQ (PresetManager::defaultDirectoryUser()
+                       .getChildFile (juce::String (c.name) + "." + PresetManager::extension)
+                       .existsAsFile(),
+                   c.saves);
+        bar->fileChooser.reset();
+    }
+    EXPECT_EQ (PresetManager::defaultDirectoryUser().getNumberOfChildFiles (juce::File::findFiles, "*.noodle"), 1);
+}
