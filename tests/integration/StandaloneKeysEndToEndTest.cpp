@@ -19,6 +19,22 @@ int windowHeight (const juce::String& windowId)
     return -1;
 }
 
+// Pixels that differ by more than 2 in a channel: a partial repaint may round an edge by one.
+int visiblyDifferingPixels (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>& b)
+{
+    if (a.size() != b.size())
+        return (int) juce::jmax (a.size(), b.size());
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift : { 0, 8, 16 })
+            if (std::abs ((int) ((a[i] >> shift) & 0xff) - (int) ((b[i] >> shift) & 0xff)) > 2)
+            {
+                ++count;
+                break;
+            }
+    return count;
+}
+
 // The smallest rectangle of the region that holds every pixel differing between two pictures of it.
 juce::Rectangle<int>
 differingArea (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>& b, juce::Rectangle<int> region)
@@ -224,11 +240,12 @@ TEST (StandaloneEndToEnd, ReturnAndSpaceOperateNoControlAfterAClickOrADrag)
         if (testCase.draggedKnob)
         {
             ASSERT_TRUE (app.pressKeyIn (window, "ctrl+z"));
-            EXPECT_TRUE (pollUntil ([&] { return app.screen.grab (face) == faceBefore; }))
+            EXPECT_TRUE (pollUntil ([&] { return visiblyDifferingPixels (app.screen.grab (face), faceBefore) == 0; }))
                 << "Ctrl+Z undid the drag at once";
             app.screen.dump (name + "-undone");
             ASSERT_TRUE (app.pressKeyIn (window, "ctrl+y"));
-            EXPECT_TRUE (pollUntil ([&] { return app.screen.grab (face) == faceDragged; })) << "Ctrl+Y redid it";
+            EXPECT_TRUE (pollUntil ([&] { return visiblyDifferingPixels (app.screen.grab (face), faceDragged) == 0; }))
+                << "Ctrl+Y redid it";
         }
         else
         {
@@ -237,7 +254,7 @@ TEST (StandaloneEndToEnd, ReturnAndSpaceOperateNoControlAfterAClickOrADrag)
         app.screen.dump (name + "-keys");
         const auto after = settledEditor();
         app.screen.dump (name + "-after");
-        EXPECT_EQ (differingPixels (after, acted), 0)
+        EXPECT_EQ (visiblyDifferingPixels (after, acted), 0)
             << "Return and Space operated no control; the picture changed in "
             << (differingArea (after, acted, editor) - app.at (0, 0)).toString() << " (editor coordinates)";
         EXPECT_FALSE (app.showsAnyPopup()) << "no list or window opened";
