@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -124,13 +125,21 @@ private:
     Display* display;
 };
 
-inline int differingPixels (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>& b)
+// Pixels that differ by more than the tolerance in a channel (a partial repaint may round an edge by one).
+inline int differingPixels (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>& b, int tolerance = 0)
 {
     if (a.size() != b.size())
         return (int) juce::jmax (a.size(), b.size());
+    const auto differs = [tolerance] (juce::uint32 p, juce::uint32 q)
+    {
+        for (const int shift : { 0, 8, 16 })
+            if (std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)) > tolerance)
+                return true;
+        return false;
+    };
     int count = 0;
     for (size_t i = 0; i < a.size(); ++i)
-        count += a[i] != b[i] ? 1 : 0;
+        count += differs (a[i], b[i]) ? 1 : 0;
     return count;
 }
 } // namespace desktopdriver

@@ -11,28 +11,12 @@ using namespace standalone;
 
 namespace
 {
-int windowHeight (const juce::String& windowId)
-{
-    for (const auto& line : juce::StringArray::fromLines (xdotool ("getwindowgeometry --shell " + windowId)))
-        if (line.startsWith ("HEIGHT="))
-            return line.substring (7).getIntValue();
-    return -1;
-}
+int windowHeight (const juce::String& windowId) { return StandaloneApp::windowBounds (windowId).getHeight(); }
 
 // Pixels that differ by more than 2 in a channel: a partial repaint may round an edge by one.
 int visiblyDifferingPixels (const std::vector<juce::uint32>& a, const std::vector<juce::uint32>& b)
 {
-    if (a.size() != b.size())
-        return (int) juce::jmax (a.size(), b.size());
-    int count = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift : { 0, 8, 16 })
-            if (std::abs ((int) ((a[i] >> shift) & 0xff) - (int) ((b[i] >> shift) & 0xff)) > 2)
-            {
-                ++count;
-                break;
-            }
-    return count;
+    return differingPixels (a, b, 2);
 }
 
 // The smallest rectangle of the region that holds every pixel differing between two pictures of it.
