@@ -25,9 +25,11 @@ void handKeyboardFocusBack (juce::Component& from);
 // Tab moves the focus to no control.
 std::unique_ptr<juce::ComponentTraverser> createFocusTraverserOfferingNoControl();
 
-// Keeps the keyboard focus off the controls of the editor it is made for: after every press and release
-// in the editor, the focus that a control took with the click goes to where it may rest (see above),
-// and a click that left the focus with nobody while the window has the keyboard gives it back there.
+// Keeps the keyboard focus off the controls of the editor it is made for: when a click or a drag in the
+// editor ends, the focus that a control took with the press goes to where it may rest (see above), and a
+// click that left the focus with nobody while the window has the keyboard gives it back there. Not on
+// the press itself: a button that loses the focus while held asks where the pointer is, which JUCE
+// misplaces in a host's window, and the button would then forget its press and never click.
 // Message thread only.
 class KeyboardFocusKeeper final : private juce::MouseListener
 {
@@ -36,7 +38,6 @@ public:
     ~KeyboardFocusKeeper() override;
 
 private:
-    void mouseDown (const juce::MouseEvent& event) override { keepFocusOffControls (event); }
     void mouseUp (const juce::MouseEvent& event) override { keepFocusOffControls (event); }
 
     void keepFocusOffControls (const juce::MouseEvent& event);

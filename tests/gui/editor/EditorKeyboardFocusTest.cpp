@@ -104,16 +104,32 @@ TEST (EditorKeyboardFocus, AClickAnywhereLeavesTheKeysWithTheEditorATextFieldOrA
         if (editor->getComponentAt (centre) != component.getComponent())
             continue;
 
-        editor->grabKeyboardFocus();
-        ASSERT_TRUE (editor->hasKeyboardFocus (false));
         // Pressed and released through the window's peer, as the windowing system delivers a click.
         auto* peer = editor->getPeer();
         const auto at = centre.toFloat();
         const auto time = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (
-            juce::MouseInputSource::InputSourceType::mouse, at, guitest::leftButton, 1.0f, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, time + 10);
-        guitest::handlePostedMessages();
+        const auto click = [&]
+        {
+            peer->handleMouseEvent (
+                juce::MouseInputSource::InputSourceType::mouse, at, guitest::leftButton, 1.0f, 0.0f, time);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, time + 10);
+            guitest::handlePostedMessages();
+        };
+        // Another test's window on the shared display may take the keyboard from this one at any moment,
+        // leaving the focus with nobody: such a click tells nothing, and is made again.
+        const auto keyboardTakenByAnotherWindow = []
+        { return juce::Component::getCurrentlyFocusedComponent() == nullptr; };
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            editor->toFront (true);
+            ASSERT_TRUE (guitest::pumpUntil ([&] { return peer->isFocused(); })) << "the window has the keyboard";
+            editor->grabKeyboardFocus();
+            ASSERT_TRUE (editor->hasKeyboardFocus (false));
+            click();
+            if (!keyboardTakenByAnotherWindow() || peer->isFocused())
+                break;
+            closeWhatTheClickOpened (content);
+        }
         ++clicked;
 
         const auto* focused = juce::Component::getCurrentlyFocusedComponent();
