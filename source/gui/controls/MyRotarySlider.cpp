@@ -35,6 +35,14 @@ CustomSliderPopup::CustomSliderPopup()
     setComponentEffect (&shadow);
 }
 
+void CustomSliderPopup::getOutOfTheWay()
+{
+    if (onPressedThrough != nullptr)
+        onPressedThrough();
+    else
+        setVisible (false);
+}
+
 void CustomSliderPopup::paint (juce::Graphics& g)
 {
     const auto w = juce::jmax ((float) getWidth() - 12.0f, 0.0f);
@@ -201,6 +209,7 @@ GlowSlider::CustomGlowSlider (MyRotarySlider& ownerKnob)
     addAndMakeVisible (lockIcon);
 
     valuePopup = std::make_unique<CustomSliderPopup>();
+    valuePopup->onPressedThrough = [this] { hideCustomPopup(); };
 }
 
 GlowSlider::~CustomGlowSlider()

@@ -3,6 +3,7 @@
 #include "gui/controls/ControlInterfaces.h"
 #include "gui/controls/LockIcon.h"
 #include "gui/controls/MultilineLabel.h"
+#include "services/platform/PointerPassesThrough.h"
 
 #include <JuceHeader.h>
 
@@ -34,9 +35,16 @@ public:
     float bubbleHeight = 24.0f;
     float arrowHeight = 8.0f;
     float knobGap = 5.0f;
+    // Hides the bubble the owner's way when a press made over it is about to reach what lies beneath;
+    // without it, the bubble only hides itself.
+    std::function<void()> onPressedThrough;
 
 private:
     juce::DropShadowEffect shadow;
+    void getOutOfTheWay();
+
+    // A press on the bubble is meant for the control it covers.
+    platform::PointerPassesThrough pointerPassesThrough { *this, [this] { getOutOfTheWay(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSliderPopup)
 };

@@ -11,6 +11,14 @@ CustomXyPadPopup::CustomXyPadPopup()
     setComponentEffect (&shadow);
 }
 
+void CustomXyPadPopup::getOutOfTheWay()
+{
+    if (onPressedThrough != nullptr)
+        onPressedThrough();
+    else
+        setVisible (false);
+}
+
 void CustomXyPadPopup::setText (const juce::String& newText)
 {
     if (newText == text)

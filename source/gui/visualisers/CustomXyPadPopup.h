@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/platform/PointerPassesThrough.h"
+
 #include <JuceHeader.h>
 
 // A value bubble of the XY pad: a small always-on-top desktop window with a speech-bubble body whose
@@ -30,10 +32,17 @@ public:
     juce::Font font { 13.0f };
     float contentWidth = 160.0f;
     float contentHeight = 28.0f;
+    // Hides the bubble the owner's way when a press made over it is about to reach what lies beneath;
+    // without it, the bubble only hides itself.
+    std::function<void()> onPressedThrough;
 
 private:
     juce::String text;
     juce::DropShadowEffect shadow;
+    void getOutOfTheWay();
+
+    // A press on the bubble is meant for the control it covers.
+    platform::PointerPassesThrough pointerPassesThrough { *this, [this] { getOutOfTheWay(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomXyPadPopup)
 };
