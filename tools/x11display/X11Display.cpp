@@ -180,15 +180,15 @@ std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height
         });
 }
 
-bool clickAt (int x, int y)
+bool clickAt (int x, int y, unsigned int button)
 {
     return onOwnConnection (false,
                             [&] (Display* display)
                             {
                                 return hasTestExtension (display)
                                        && XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime)
-                                       && XTestFakeButtonEvent (display, Button1, True, CurrentTime)
-                                       && XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+                                       && XTestFakeButtonEvent (display, button, True, CurrentTime)
+                                       && XTestFakeButtonEvent (display, button, False, CurrentTime);
                             });
 }
 

@@ -31,9 +31,10 @@ private:
 // when there is no display or the rectangle is not wholly on the screen.
 std::vector<std::uint32_t> grabScreenPixels (int x, int y, int width, int height);
 
-// Moves the pointer to a point of the screen and clicks the left button there, through the X server's
-// test extension, as a user's mouse would. False when there is no display or no test extension.
-bool clickAt (int x, int y);
+// Moves the pointer to a point of the screen and clicks a button there (1 the left, 3 the right), through
+// the X server's test extension, as a user's mouse would; the move, the press and the release reach the
+// server at once. False when there is no display or no test extension.
+bool clickAt (int x, int y, unsigned int button = 1);
 
 // How many windows below `window` (its children, theirs and so on) are mapped: an OpenGL view on Linux
 // draws into a child window of the window it is shown in. -1 when there is no display or no such window.

@@ -201,6 +201,7 @@ GlowSlider::CustomGlowSlider (MyRotarySlider& ownerKnob)
     addAndMakeVisible (lockIcon);
 
     valuePopup = std::make_unique<CustomSliderPopup>();
+    valuePopup->pointerPassesThrough.onPressedThrough = [this] { hideCustomPopup(); };
 }
 
 GlowSlider::~CustomGlowSlider()

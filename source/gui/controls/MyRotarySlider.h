@@ -3,6 +3,7 @@
 #include "gui/controls/ControlInterfaces.h"
 #include "gui/controls/LockIcon.h"
 #include "gui/controls/MultilineLabel.h"
+#include "services/platform/PointerPassesThrough.h"
 
 #include <JuceHeader.h>
 
@@ -34,6 +35,8 @@ public:
     float bubbleHeight = 24.0f;
     float arrowHeight = 8.0f;
     float knobGap = 5.0f;
+    // A press on the bubble is meant for the control it covers: the owner tells how to hide the bubble.
+    platform::PointerPassesThrough pointerPassesThrough { *this };
 
 private:
     juce::DropShadowEffect shadow;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/platform/PointerPassesThrough.h"
+
 #include <JuceHeader.h>
 
 // A value bubble of the XY pad: a small always-on-top desktop window with a speech-bubble body whose
@@ -30,6 +32,8 @@ public:
     juce::Font font { 13.0f };
     float contentWidth = 160.0f;
     float contentHeight = 28.0f;
+    // A press on the bubble is meant for the control it covers: the owner tells how to hide the bubble.
+    platform::PointerPassesThrough pointerPassesThrough { *this };
 
 private:
     juce::String text;

@@ -43,6 +43,13 @@ XyPad::XyPad()
 
     xBubble = std::make_unique<CustomXyPadPopup>();
     yBubble = std::make_unique<CustomXyPadPopup>();
+    for (auto* bubble : { xBubble.get(), yBubble.get() })
+        bubble->pointerPassesThrough.onPressedThrough = [this]
+        {
+            bubblesShown = false;
+            xBubble->setVisible (false);
+            yBubble->setVisible (false);
+        };
     SetPadShape (padShape, (juce::Justification::Flags) justification);
 }
 
