@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -207,6 +208,21 @@ std::optional<std::vector<unsigned long>> mappedWindowsBelow (unsigned long wind
                                 if (!collectMappedBelow (display, (Window) window, mapped))
                                     return std::nullopt;
                                 return mapped;
+                            });
+}
+
+int inputRegionRectangles (unsigned long window)
+{
+    return onOwnConnection (-1,
+                            [&] (Display* display)
+                            {
+                                int eventBase = 0, errorBase = 0, count = -1, ordering = 0;
+                                if (XShapeQueryExtension (display, &eventBase, &errorBase) == 0)
+                                    return -1;
+                                if (auto* rectangles =
+                                        XShapeGetRectangles (display, (Window) window, ShapeInput, &count, &ordering))
+                                    XFree (rectangles);
+                                return count;
                             });
 }
 

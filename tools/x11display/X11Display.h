@@ -54,6 +54,11 @@ bool exposeWindow (unsigned long window);
 // the pointer nor another window on the display takes part. False when there is no display.
 bool sendClickTo (unsigned long window, int x, int y);
 
+// How many rectangles make up the input region of `window`, the part of it that takes the pointer (the
+// Shape extension's input shape): 0 for a window the pointer passes through. -1 when there is no
+// display, no such window or no Shape extension.
+int inputRegionRectangles (unsigned long window);
+
 // Moves the pointer to a point of the screen without clicking. False without a display or test extension.
 bool movePointerTo (int x, int y);
 } // namespace x11display

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "services/platform/FixedWindowSize.h"
+#include "services/platform/X11EntryRoute.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,23 +38,11 @@ void setSizeHintsKeepingHeldSizes (::Display* display, ::Window nativeWindow, XS
     xlibSetSizeHints (display, nativeWindow, &fixed);
 }
 
-// JUCE calls Xlib through a table of entry points; the entry for size hints is routed through ours
-// while any window is held.
+// The entry for size hints is routed through ours while any window is held.
 void routeSizeHints (bool throughHeldSizes)
 {
-    auto* x11 = juce::X11Symbols::getInstanceWithoutCreating();
-    if (x11 == nullptr)
-        return;
-    const bool routed = x11->xSetWMNormalHints == &setSizeHintsKeepingHeldSizes;
-    if (throughHeldSizes && !routed)
-    {
-        xlibSetSizeHints = x11->xSetWMNormalHints;
-        x11->xSetWMNormalHints = &setSizeHintsKeepingHeldSizes;
-    }
-    else if (!throughHeldSizes && routed)
-    {
-        x11->xSetWMNormalHints = xlibSetSizeHints;
-    }
+    routeX11Entry (
+        &juce::X11Symbols::xSetWMNormalHints, &setSizeHintsKeepingHeldSizes, xlibSetSizeHints, throughHeldSizes);
 }
 
 // Writes the hints JUCE writes when it places the window, the position and the size it has now.

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "services/platform/PointerPassesThrough.h"
+#include "services/platform/X11EntryRoute.h"
 
 #include <algorithm>
 #include <vector>
@@ -78,23 +79,10 @@ int nextEventSeeingPresses (::Display* display, XEvent* event)
     return result;
 }
 
-// JUCE calls Xlib through a table of entry points; the entry for the next event is routed through ours
-// while any instance exists.
+// The entry for the next event is routed through ours while any instance exists.
 void routeNextEvent (bool throughInstances)
 {
-    auto* x11 = juce::X11Symbols::getInstanceWithoutCreating();
-    if (x11 == nullptr)
-        return;
-    const bool routed = x11->xNextEvent == &nextEventSeeingPresses;
-    if (throughInstances && !routed)
-    {
-        xlibNextEvent = x11->xNextEvent;
-        x11->xNextEvent = &nextEventSeeingPresses;
-    }
-    else if (!throughInstances && routed)
-    {
-        x11->xNextEvent = xlibNextEvent;
-    }
+    routeX11Entry (&juce::X11Symbols::xNextEvent, &nextEventSeeingPresses, xlibNextEvent, throughInstances);
 }
 #endif
 } // namespace
