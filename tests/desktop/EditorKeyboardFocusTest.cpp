@@ -115,8 +115,8 @@ TEST (EditorKeyboardFocus, AClickAnywhereLeavesTheKeysWithTheEditorATextFieldOrA
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 1.0f, 0.0f, time + 10);
             guitest::handlePostedMessages();
         };
-        // Another test's window on the shared display may take the keyboard from this one at any moment,
-        // leaving the focus with nobody: such a click tells nothing, and is made again.
+        // Should another program's window take the keyboard from this one, the focus is left with nobody:
+        // such a click tells nothing, and is made again.
         const auto keyboardTakenByAnotherWindow = []
         { return juce::Component::getCurrentlyFocusedComponent() == nullptr; };
         for (int attempt = 0; attempt < 5; ++attempt)
