@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "services/platform/FixedWindowSize.h"
-#include "services/platform/X11EntryRoute.h"
+#include "services/platform/JuceX11.h"
 
 #include <algorithm>
 #include <vector>
@@ -83,21 +83,20 @@ void FixedWindowSize::holdNativeWindow()
     JUCE_ASSERT_MESSAGE_THREAD
     release();
 #if JUCE_LINUX || JUCE_BSD
-    auto* desktopWindow = window.get();
-    auto* peer = desktopWindow != nullptr && desktopWindow->isOnDesktop() ? desktopWindow->getPeer() : nullptr;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (peer == nullptr || display == nullptr)
+    const auto native = nativeX11WindowOf (window.get());
+    if (!native.has_value())
         return;
+    auto* display = native->display;
 
-    const auto nativeWindow = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto nativeWindow = native->window;
     heldWindows.push_back (nativeWindow);
     heldNativeWindow = nativeWindow;
     routeSizeHints (true);
 
     // JUCE has already placed the window: tell the manager now, at the size JUCE gave it.
-    writeSizeHints (
-        display, nativeWindow, juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds()));
+    writeSizeHints (display,
+                    nativeWindow,
+                    juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getPeer()->getBounds()));
 #endif
 }
 

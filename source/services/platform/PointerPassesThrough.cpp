@@ -3,8 +3,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "services/platform/JuceX11.h"
 #include "services/platform/PointerPassesThrough.h"
-#include "services/platform/X11EntryRoute.h"
 
 #include <algorithm>
 #include <vector>
@@ -124,12 +124,10 @@ void PointerPassesThrough::letPointerThrough()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 #if JUCE_LINUX || JUCE_BSD
-    auto* desktopWindow = window.get();
-    auto* peer = desktopWindow != nullptr && desktopWindow->isOnDesktop() ? desktopWindow->getPeer() : nullptr;
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (peer == nullptr || display == nullptr)
+    const auto native = nativeX11WindowOf (window.get());
+    if (!native.has_value())
         return;
+    auto* display = native->display;
 
     // Without the library or the extension (an X server too old for input regions) the window keeps
     // JUCE's behaviour: it takes no presses itself, and X hands them to the desktop.
@@ -137,7 +135,7 @@ void PointerPassesThrough::letPointerThrough()
     if (!shape.loaded())
         return;
 
-    const auto nativeWindow = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto nativeWindow = native->window;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (!displayShapesInput (display, shape))
