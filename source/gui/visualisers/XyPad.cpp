@@ -44,20 +44,13 @@ XyPad::XyPad()
     xBubble = std::make_unique<CustomXyPadPopup>();
     yBubble = std::make_unique<CustomXyPadPopup>();
     for (auto* bubble : { xBubble.get(), yBubble.get() })
-        bubble->pointerPassesThrough.onPressedThrough = [this]
-        {
-            bubblesShown = false;
-            xBubble->setVisible (false);
-            yBubble->setVisible (false);
-        };
+        bubble->pointerPassesThrough.onPressedThrough = [this] { hideBubbles(); };
     SetPadShape (padShape, (juce::Justification::Flags) justification);
 }
 
 XyPad::~XyPad()
 {
-    bubblesShown = false;
-    xBubble->setVisible (false);
-    yBubble->setVisible (false);
+    hideBubbles();
 
     if (auto* manager = getUIManager())
         manager->removeChangeListener (this);
@@ -595,11 +588,16 @@ void XyPad::mouseMove (const juce::MouseEvent& e)
     updatePadAreaHighlight (e.position);
 }
 
-void XyPad::mouseExit (const juce::MouseEvent&)
+void XyPad::hideBubbles()
 {
     bubblesShown = false;
     xBubble->setVisible (false);
     yBubble->setVisible (false);
+}
+
+void XyPad::mouseExit (const juce::MouseEvent&)
+{
+    hideBubbles();
 
     if (padAreaEntered)
     {

@@ -211,6 +211,7 @@ private:
     bool menuOpen = false;
     std::unique_ptr<CustomXyPadPopup> xBubble, yBubble;
     bool bubblesShown = false;
+    void hideBubbles();
     bool padAreaEntered = false;
     juce::Component::SafePointer<XyPadCallOut> callOut;
 

@@ -86,16 +86,14 @@ void FixedWindowSize::holdNativeWindow()
     const auto native = nativeX11WindowOf (window.get());
     if (!native.has_value())
         return;
-    auto* display = native->display;
 
-    const auto nativeWindow = native->window;
-    heldWindows.push_back (nativeWindow);
-    heldNativeWindow = nativeWindow;
+    heldWindows.push_back (native->window);
+    heldNativeWindow = native->window;
     routeSizeHints (true);
 
     // JUCE has already placed the window: tell the manager now, at the size JUCE gave it.
-    writeSizeHints (display,
-                    nativeWindow,
+    writeSizeHints (native->display,
+                    native->window,
                     juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getPeer()->getBounds()));
 #endif
 }

@@ -127,7 +127,6 @@ void PointerPassesThrough::letPointerThrough()
     const auto native = nativeX11WindowOf (window.get());
     if (!native.has_value())
         return;
-    auto* display = native->display;
 
     // Without the library or the extension (an X server too old for input regions) the window keeps
     // JUCE's behaviour: it takes no presses itself, and X hands them to the desktop.
@@ -135,15 +134,14 @@ void PointerPassesThrough::letPointerThrough()
     if (!shape.loaded())
         return;
 
-    const auto nativeWindow = native->window;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        if (!displayShapesInput (display, shape))
+        if (!displayShapesInput (native->display, shape))
             return;
 
         // An input region of no rectangles at all: no point of the window takes the pointer.
-        shape.combineRectangles (display, nativeWindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-        juce::X11Symbols::getInstance()->xFlush (display);
+        shape.combineRectangles (native->display, native->window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        juce::X11Symbols::getInstance()->xFlush (native->display);
     }
     routeNextEvent (true);
 #endif
