@@ -13,11 +13,14 @@ using namespace desktopdriver;
 inline constexpr int editorWidth = 1670;
 inline constexpr int editorHeight = 537;
 
-// The standalone application in a window of its own, with the editor in it.
+// The standalone application in a window of its own, with the editor in it, at the screen scale its
+// settings give (see ScreenScaleSetting): the points and areas the tests name are those of the editor
+// at 100 %.
 class StandaloneApp
 {
 public:
-    StandaloneApp()
+    explicit StandaloneApp (float screenScale = 1.0f)
+        : scale (screenScale)
     {
         if (!process.start (juce::StringArray { VEK_STANDALONE_EXECUTABLE }, 0))
             return;
@@ -112,9 +115,16 @@ public:
     // Waits until the editor's top bar has been drawn and stays still: the program has started.
     void waitUntilSettled() const { settledGrab (area (0, 0, 1500, 35)); }
 
+    // A length or an offset of the editor at 100 %, in pixels of the screen.
+    int scaled (int length) const { return juce::roundToInt ((float) length * scale); }
+    juce::Point<int> scaled (juce::Point<int> p) const { return { scaled (p.x), scaled (p.y) }; }
+
     // A point of the editor in screen coordinates.
-    juce::Point<int> at (int x, int y) const { return editorOrigin + juce::Point<int> (x, y); }
-    juce::Rectangle<int> area (int x, int y, int w, int h) const { return { at (x, y).x, at (x, y).y, w, h }; }
+    juce::Point<int> at (int x, int y) const { return editorOrigin + scaled (juce::Point<int> (x, y)); }
+    juce::Rectangle<int> area (int x, int y, int w, int h) const
+    {
+        return { at (x, y).x, at (x, y).y, scaled (w), scaled (h) };
+    }
 
     // Moves the pointer, waits until it is there, and clicks. A pointer already there is not moved:
     // xdotool would wait for it to arrive until its own patience ran out, some twenty seconds.
@@ -130,9 +140,11 @@ public:
     // the program together, as a touchpad tap or a remote desktop's click can.
     bool quickClick (juce::Point<int> p) const { return x11display::clickAt (p.x, p.y); }
 
-    // Presses the left button, moves the pointer up (a negative distance: down) and releases it.
-    void dragVertically (juce::Point<int> from, int distance) const
+    // Presses the left button, moves the pointer up by a distance of the editor at 100 % (a negative one:
+    // down) and releases it.
+    void dragVertically (juce::Point<int> from, int editorDistance) const
     {
+        const auto distance = scaled (editorDistance);
         moveTo (from);
         juce::StringArray steps { "mousedown", "1" };
         for (int step = 1; step <= 5; ++step)
@@ -226,16 +238,18 @@ private:
             return -1;
         };
         const auto width = value ("WIDTH"), height = value ("HEIGHT");
-        if (width < editorWidth || height < editorHeight)
+        const auto scaledWidth = scaled (editorWidth), scaledHeight = scaled (editorHeight);
+        if (width < scaledWidth || height < scaledHeight)
             return false;
 
         // The editor fills the window below its title bar; the frame, if any, is as wide on every side.
-        const auto border = (width - editorWidth) / 2;
-        editorOrigin = { value ("X") + border, value ("Y") + height - border - editorHeight };
+        const auto border = (width - scaledWidth) / 2;
+        editorOrigin = { value ("X") + border, value ("Y") + height - border - scaledHeight };
         window = ids[0];
         return true;
     }
 
+    const float scale;
     juce::ChildProcess process;
     static juce::Rectangle<int> menuProbe (juce::Point<int> p) { return { p.x + 4, p.y + 4, 100, 60 }; }
     static juce::Point<int> menuPoint (juce::Point<int> p) { return p + juce::Point<int> (4, 4); }
@@ -260,6 +274,26 @@ inline juce::File settingsFile()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("dorvane/VEK/conf.etti");
 }
+
+// Settings that start the program at a screen scale, for as long as the object lives; the program adds
+// every other setting when it reads them.
+class ScreenScaleSetting
+{
+public:
+    explicit ScreenScaleSetting (float scale)
+    {
+        juce::XmlElement settings ("Config");
+        settings.createNewChildElement ("Screen_Scale")->setAttribute ("value", scale);
+        settingsFile().getParentDirectory().createDirectory();
+        written = settings.writeTo (settingsFile());
+    }
+    ~ScreenScaleSetting() { settingsFile().deleteFile(); }
+
+    bool isWritten() const { return written; }
+
+private:
+    bool written = false;
+};
 
 inline juce::String savedSetting (const juce::String& key)
 {

@@ -459,16 +459,12 @@ struct WindowSizes
 WindowSizes sizesOf (const juce::String& windowId)
 {
     WindowSizes sizes;
+    const auto window = (Window) windowId.getLargeIntValue();
+    if (const auto area = x11display::windowAreaOnScreen (window))
+        sizes.bounds = { area->x, area->y, area->width, area->height };
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return sizes;
-    const auto window = (Window) windowId.getLargeIntValue();
-    XWindowAttributes attributes {};
-    int x = 0, y = 0;
-    Window child {};
-    if (XGetWindowAttributes (display, window, &attributes) != 0
-        && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0)
-        sizes.bounds = { x, y, attributes.width, attributes.height };
     XSizeHints hints {};
     long supplied = 0;
     if (XGetWMNormalHints (display, window, &hints, &supplied) != 0)

@@ -226,6 +226,22 @@ int inputRegionRectangles (unsigned long window)
                             });
 }
 
+std::optional<ScreenArea> windowAreaOnScreen (unsigned long window)
+{
+    return onOwnConnection (
+        std::optional<ScreenArea>(),
+        [&] (Display* display) -> std::optional<ScreenArea>
+        {
+            Window root = 0, child = 0;
+            int x = 0, y = 0, rootX = 0, rootY = 0;
+            unsigned width = 0, height = 0, border = 0, depth = 0;
+            if (XGetGeometry (display, (Window) window, &root, &x, &y, &width, &height, &border, &depth) == 0
+                || XTranslateCoordinates (display, (Window) window, root, 0, 0, &rootX, &rootY, &child) == 0)
+                return std::nullopt;
+            return ScreenArea { rootX, rootY, (int) width, (int) height };
+        });
+}
+
 bool exposeWindow (unsigned long window)
 {
     return onOwnConnection (false,

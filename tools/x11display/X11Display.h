@@ -59,6 +59,14 @@ bool sendClickTo (unsigned long window, int x, int y);
 // display, no such window or no Shape extension.
 int inputRegionRectangles (unsigned long window);
 
+// Where a window is on the screen, in the server's pixels: its top-left corner in root coordinates, its width
+// and its height (the border left out). Nothing when there is no display or no such window.
+struct ScreenArea
+{
+    int x, y, width, height;
+};
+std::optional<ScreenArea> windowAreaOnScreen (unsigned long window);
+
 // Moves the pointer to a point of the screen without clicking. False without a display or test extension.
 bool movePointerTo (int x, int y);
 } // namespace x11display

@@ -109,10 +109,13 @@ PointerPassesThrough::~PointerPassesThrough()
 void PointerPassesThrough::pressComingAt (juce::Point<int> physicalScreenPosition)
 {
     auto* desktopWindow = window.get();
-    if (desktopWindow == nullptr || !desktopWindow->isOnDesktop() || !desktopWindow->isVisible())
+    auto* peer = desktopWindow != nullptr && desktopWindow->isOnDesktop() ? desktopWindow->getPeer() : nullptr;
+    if (peer == nullptr || !desktopWindow->isVisible())
         return;
+    // Compared where JUCE itself decides what a window covers: in its windows' own coordinates, which,
+    // unlike a component's screen coordinates, the global scale factor does not divide.
     const auto position = juce::Desktop::getInstance().getDisplays().physicalToLogical (physicalScreenPosition);
-    if (!desktopWindow->getScreenBounds().contains (position))
+    if (!peer->getBounds().contains (position))
         return;
     if (onPressedThrough != nullptr)
         onPressedThrough();
