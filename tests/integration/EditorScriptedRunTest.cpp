@@ -5,6 +5,7 @@
 // same road as a user's.
 #include "integration/DesktopDriver.h"
 #include "integration/HostSession.h"
+#include "integration/UserSettings.h"
 #include "vekhost/EditorSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,7 @@ TEST (EditorScriptedRun, KnobDragUndoSaveReopenAndClose)
         pump));
 
     // A click reaches the plug-in's window: the MPE button switches the mode in the settings file.
-    const auto settings =
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("dorvane/VEK/conf.etti");
+    const auto settings = usersettings::settingsFile();
     const auto mpeSetting = [&settings]
     {
         const auto xml = juce::XmlDocument::parse (settings);

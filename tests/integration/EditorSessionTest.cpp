@@ -1,4 +1,5 @@
 #include "integration/HostSession.h"
+#include "integration/UserSettings.h"
 #include "vekhost/EditorSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,14 @@ const juce::File xvfbRun ("/usr/bin/xvfb-run");
 
 // The editor is wider than the usual test display: the harness's snapshot command runs on a virtual
 // display of its own. Answers the picture it wrote, or an invalid image (with the failure reported).
-juce::Image harnessSnapshot (const juce::StringArray& extraArguments)
+juce::Image harnessSnapshot (const juce::StringArray& extraArguments, const juce::String& screen = "1920x1200x24")
 {
     const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getNonexistentChildFile ("vek-editor-" + juce::Uuid().toString(), ".png");
     juce::StringArray command { xvfbRun.getFullPathName(),
                                 "-a",
                                 "-s",
-                                "-screen 0 1920x1200x24 -noreset",
+                                "-screen 0 " + screen + " -noreset",
                                 VEK_HOST_EXECUTABLE,
                                 "snapshot",
                                 VEK_VST3_BUNDLE,
@@ -163,6 +164,26 @@ TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
     std::cout << "editor opening: median " << median << " ms, slowest " << openTimes.back() << " ms\n";
 }
 
+// The factory sound uses the vector-phase oscillator, so the logo strip is shown (918, 35, 162, 422 of the
+// editor at 100 %). Turned on its side about the strip's centre, the logo lies within (950, 141, 97, 209):
+// expects it there, and nothing else in the strip, in a picture of the editor at a screen scale.
+void expectTheLogoOnItsSide (const juce::Image& picture, float scale)
+{
+    const auto scaled = [scale] (int length) { return juce::roundToInt ((float) length * scale); };
+    const auto background = picture.getPixelAt (scaled (925), scaled (45));
+    // Smoothed edges reach a pixel or two further at a scale.
+    const auto logoArea =
+        juce::Rectangle<int> (scaled (950), scaled (141), scaled (97), scaled (209)).expanded (scale == 1.0f ? 2 : 3);
+    int logoPixels = 0, strayPixels = 0;
+    for (int y = scaled (40); y < scaled (452); ++y)
+        for (int x = scaled (922); x < scaled (1076); ++x)
+            if (picture.getPixelAt (x, y) != background)
+                ++(logoArea.contains (x, y) ? logoPixels : strayPixels);
+
+    EXPECT_GT (logoPixels, scaled (scaled (500))) << "the logo is drawn";
+    EXPECT_EQ (strayPixels, 0) << "nothing but the logo is drawn in the strip";
+}
+
 TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
 {
     if (!xvfbRun.existsAsFile())
@@ -172,19 +193,27 @@ TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 1670);
     EXPECT_EQ (picture.getHeight(), 537);
+    expectTheLogoOnItsSide (picture, 1.0f);
+}
 
-    // The factory sound uses the vector-phase oscillator, so the logo strip is shown (918, 35, 162, 422).
-    // Turned on its side about the strip's centre, the logo lies within (950, 141, 97, 209) of the window.
-    const auto background = picture.getPixelAt (925, 45);
-    const juce::Rectangle<int> logoArea (950, 141, 97, 209);
-    int logoPixels = 0, strayPixels = 0;
-    for (int y = 40; y < 452; ++y)
-        for (int x = 922; x < 1076; ++x)
-            if (picture.getPixelAt (x, y) != background)
-                ++(logoArea.expanded (2).contains (x, y) ? logoPixels : strayPixels);
+// At a screen scale other than 100 % the host's window and the editor in it are scaled alike: the editor
+// is laid out at its own size, not at the window's size in pixels.
+TEST (EditorSession, TheHarnessPicturesTheEditorWholeAtEveryScreenScale)
+{
+    if (!xvfbRun.existsAsFile())
+        GTEST_SKIP() << "no xvfb-run";
 
-    EXPECT_GT (logoPixels, 500) << "the logo is drawn";
-    EXPECT_EQ (strayPixels, 0) << "nothing but the logo is drawn in the strip";
+    for (const float scale : { 0.5f, 0.75f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (juce::String ("screen scale ") + juce::String (scale));
+        const usersettings::ScreenScaleSetting setting (scale);
+        ASSERT_TRUE (setting.isWritten());
+        const auto picture = harnessSnapshot ({}, "2600x1000x24");
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), juce::roundToInt (1670.0f * scale));
+        EXPECT_NEAR (picture.getHeight(), 537.0f * scale, 1.0f);
+        expectTheLogoOnItsSide (picture, scale);
+    }
 }
 
 TEST (EditorSession, TheHarnessExpandsTheEditorWithItsCollapseButton)

@@ -4,11 +4,13 @@
 // server (xdotool), observed from outside through the screen and the settings file. Shared by the
 // end-to-end tests of the Standalone program.
 #include "integration/DesktopDriver.h"
+#include "integration/UserSettings.h"
 #include "x11display/X11Display.h"
 
 namespace standalone
 {
 using namespace desktopdriver;
+using namespace usersettings;
 
 inline constexpr int editorWidth = 1670;
 inline constexpr int editorHeight = 537;
@@ -268,31 +270,6 @@ private:
     juce::String window;
     mutable juce::String pid;
     juce::Point<int> editorOrigin;
-};
-
-inline juce::File settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("dorvane/VEK/conf.etti");
-}
-
-// Settings that start the program at a screen scale, for as long as the object lives; the program adds
-// every other setting when it reads them.
-class ScreenScaleSetting
-{
-public:
-    explicit ScreenScaleSetting (float scale)
-    {
-        juce::XmlElement settings ("Config");
-        settings.createNewChildElement ("Screen_Scale")->setAttribute ("value", scale);
-        settingsFile().getParentDirectory().createDirectory();
-        written = settings.writeTo (settingsFile());
-    }
-    ~ScreenScaleSetting() { settingsFile().deleteFile(); }
-
-    bool isWritten() const { return written; }
-
-private:
-    bool written = false;
 };
 
 inline juce::String savedSetting (const juce::String& key)

@@ -24,20 +24,30 @@ VEKAudioProcessorEditor::VEKAudioProcessorEditor (juce::AudioProcessor& owner, E
 
 VEKAudioProcessorEditor::~VEKAudioProcessorEditor()
 {
+    cancelPendingUpdate();
     themeRebuilder.reset();
     removeKeyListener (this);
     content.reset();
 }
 
-void VEKAudioProcessorEditor::applyLayoutSize()
+juce::Rectangle<int> VEKAudioProcessorEditor::layoutBounds() const
 {
-    setSize (editorWidth, context.getFeed().modulationSectionExpanded.load() ? expandedHeight : collapsedHeight);
+    return { editorWidth, context.getFeed().modulationSectionExpanded.load() ? expandedHeight : collapsedHeight };
 }
+
+void VEKAudioProcessorEditor::applyLayoutSize() { setSize (layoutBounds().getWidth(), layoutBounds().getHeight()); }
 
 void VEKAudioProcessorEditor::resized()
 {
+    // The editor has one size at a time. On Linux, as a host embeds the plug-in's window, JUCE gives the
+    // plug-in's outermost component the window's bounds in the window's own coordinates, which under a
+    // screen scale other than 100 % are its size scaled once more; the wrapper passes that size on to
+    // the editor. The content keeps the layout's size, and the editor takes it back once the wrapper is
+    // done, which tells the host.
     if (content != nullptr)
-        content->setBounds (getLocalBounds());
+        content->setBounds (layoutBounds());
+    if (getLocalBounds() != layoutBounds())
+        triggerAsyncUpdate();
 }
 
 void VEKAudioProcessorEditor::parentHierarchyChanged()

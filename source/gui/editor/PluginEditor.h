@@ -15,11 +15,11 @@ class PluginEditorContent;
 // The window the host shows for one processor. It holds one content, sizes itself by the shared
 // data's expanded-layout flag (1670 × 960 expanded, 1670 × 537 collapsed; the flag outlives the
 // window, so a reopened editor keeps the layout last chosen; in the Standalone program the window
-// manager is told to keep the window at that size), keeps the keyboard focus off its controls, turns
-// the undo and redo keys into calls on the processor's undo manager and lets every other key go on to
-// the host, and on a theme change rebuilds the shared look-and-feels and then the
-// whole content. Message thread only.
-class VEKAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener
+// manager is told to keep the window at that size; another size given to the editor is taken back),
+// keeps the keyboard focus off its controls, turns the undo and redo keys into calls on the
+// processor's undo manager and lets every other key go on to the host, and on a theme change rebuilds
+// the shared look-and-feels and then the whole content. Message thread only.
+class VEKAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener, private juce::AsyncUpdater
 {
 public:
     VEKAudioProcessorEditor (juce::AudioProcessor& owner, EditorContext& context);
@@ -53,6 +53,11 @@ public:
     EditorContext& getContext() const noexcept { return context; }
 
 private:
+    // The editor's own size: the layout's width and its height for the expanded-layout flag.
+    juce::Rectangle<int> layoutBounds() const;
+    // Takes the layout's size back after another was given.
+    void handleAsyncUpdate() override { applyLayoutSize(); }
+
     EditorContext& context;
     // Clicks and keys that another thread's window-system call has read are handled at once, not when
     // the next event arrives.

@@ -189,6 +189,24 @@ TEST (PluginEditor, TheCollapseButtonResizesTheEditorAndTheLayoutIsKeptAcrossReo
     EXPECT_EQ (rig.editor->getHeight(), 537);
 }
 
+// A host's wrapper on Linux may hand the editor its window's size in pixels, which at a screen scale other
+// than 100 % is not the editor's size: the content is never laid out at it, and the editor takes its own back.
+TEST (PluginEditor, ASizeOtherThanTheLayoutsIsTakenBackAndTheContentKeepsItsLayout)
+{
+    for (const bool expanded : { false, true })
+    {
+        SCOPED_TRACE (expanded ? "expanded" : "collapsed");
+        EditorRig rig (expanded);
+        const juce::Rectangle<int> own (0, 0, 1670, expanded ? 960 : 537);
+        ASSERT_EQ (rig.editor->getBounds(), own);
+
+        rig.editor->setSize (2505, expanded ? 1440 : 806);
+        EXPECT_EQ (rig.content().getBounds(), own) << "the content keeps the layout's size";
+        EXPECT_TRUE (vistest::pumpUntil ([&] { return rig.editor->getBounds() == own; })) << "the editor takes it back";
+        EXPECT_EQ (rig.content().getBounds(), own);
+    }
+}
+
 TEST (PluginEditor, UndoAndRedoKeysDriveTheProcessorsUndoManager)
 {
     EditorRig rig;
