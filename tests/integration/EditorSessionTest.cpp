@@ -164,6 +164,8 @@ TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
     std::cout << "editor opening: median " << median << " ms, slowest " << openTimes.back() << " ms\n";
 }
 
+namespace
+{
 // The factory sound uses the vector-phase oscillator, so the logo strip is shown (918, 35, 162, 422 of the
 // editor at 100 %). Turned on its side about the strip's centre, the logo lies within (950, 141, 97, 209):
 // expects it there, and nothing else in the strip, in a picture of the editor at a screen scale.
@@ -183,6 +185,7 @@ void expectTheLogoOnItsSide (const juce::Image& picture, float scale)
     EXPECT_GT (logoPixels, scaled (scaled (500))) << "the logo is drawn";
     EXPECT_EQ (strayPixels, 0) << "nothing but the logo is drawn in the strip";
 }
+} // namespace
 
 TEST (EditorSession, TheHarnessPicturesTheEditorWithTheLogoOnItsSide)
 {
