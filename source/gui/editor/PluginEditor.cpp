@@ -35,7 +35,11 @@ juce::Rectangle<int> VEKAudioProcessorEditor::layoutBounds() const
     return { editorWidth, context.getFeed().modulationSectionExpanded.load() ? expandedHeight : collapsedHeight };
 }
 
-void VEKAudioProcessorEditor::applyLayoutSize() { setSize (layoutBounds().getWidth(), layoutBounds().getHeight()); }
+void VEKAudioProcessorEditor::applyLayoutSize()
+{
+    const auto own = layoutBounds();
+    setSize (own.getWidth(), own.getHeight());
+}
 
 void VEKAudioProcessorEditor::resized()
 {
@@ -44,9 +48,10 @@ void VEKAudioProcessorEditor::resized()
     // screen scale other than 100 % are its size scaled once more; the wrapper passes that size on to
     // the editor. The content keeps the layout's size, and the editor takes it back once the wrapper is
     // done, which tells the host.
+    const auto own = layoutBounds();
     if (content != nullptr)
-        content->setBounds (layoutBounds());
-    if (getLocalBounds() != layoutBounds())
+        content->setBounds (own);
+    if (getLocalBounds() != own)
         triggerAsyncUpdate();
 }
 
