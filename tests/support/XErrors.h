@@ -18,8 +18,9 @@ struct XError
 // test processes share one display, so a request naming a window of another process can fail through
 // no fault of this one: JUCE's focus check walks up from the focused window with XQueryTree, and that
 // window may belong to a process that has just destroyed it. The handler is Xlib's, so it covers every
-// connection the binary opens: JUCE's, and a hosted plug-in's JUCE's (x11display's connections ignore
-// their own errors and pass the others on).
+// connection the binary opens: JUCE's, and a hosted plug-in's JUCE's, except while the plug-in's editor
+// (or a window it left) is open, when the plug-in's own handler comes first and keeps its connection's
+// errors (x11display's connections likewise ignore their own errors; both pass the others on).
 //
 // Errors about resources the failing connection made itself (the process's own windows) are a fault
 // of ours: they are recorded, and a test that ends with one of them unclaimed fails, naming it. Errors

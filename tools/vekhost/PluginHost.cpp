@@ -127,7 +127,7 @@ std::vector<ChannelStats> measure (const juce::AudioBuffer<float>& audio)
 
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
-            if (! std::isfinite (data[i]))
+            if (!std::isfinite (data[i]))
             {
                 s.allFinite = false;
                 continue;
@@ -219,7 +219,7 @@ bool saveState (juce::AudioPluginInstance& instance, const juce::File& file)
 bool restoreState (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     juce::MemoryBlock state;
-    if (! file.loadFileAsData (state))
+    if (!file.loadFileAsData (state))
         return false;
     instance.setStateInformation (state.getData(), (int) state.getSize());
     return true;

@@ -1,7 +1,9 @@
 // vekhost: loads a VST3 bundle as a DAW does and reports on it, renders MIDI through it,
 // and saves or restores its state chunk. Test tooling for VEK.
 #include "vekhost/EditorCost.h"
+#include "vekhost/EditorCycles.h"
 #include "vekhost/EditorSnapshot.h"
+#include "vekhost/HarnessX11.h"
 #include "vekhost/PluginHost.h"
 #include "vekhost/ThreadTimes.h"
 #include "x11display/X11Display.h"
@@ -31,7 +33,12 @@ int usage()
                  "      N seconds (default 10), collapsed, then expanded with the collapse button, with the\n"
                  "      time to the expanded layout; --instances loads N instances (default 1, at most 4)\n"
                  "      into the process and leaves all their editors open side by side; needs a display\n"
-                 "      wider than the expanded editors side by side and a window manager\n";
+                 "      wider than the expanded editors side by side and a window manager\n"
+                 "  vekhost editor-cycles <bundle.vst3> [--cycles N]\n"
+                 "      with an X error handler that ends the process on any X error outside the harness's\n"
+                 "      own connection, as a GTK host installs, opens and closes the editor N times (default\n"
+                 "      20), each time showing a knob's bubble and menu and expanding or collapsing it; needs\n"
+                 "      a display larger than the expanded editor and a window manager\n";
     return 2;
 }
 
@@ -149,6 +156,10 @@ int run (const juce::StringArray& args)
     if (rate <= 0.0 || block <= 0)
         return usage();
 
+    // A GTK host's handler is in place before the plug-in is loaded.
+    if (command == "editor-cycles")
+        vekhost::installFatalXErrorHandler();
+
     juce::String error;
     auto plugin = vekhost::loadPlugin (bundle, rate, block, error);
     if (plugin.instance == nullptr)
@@ -221,6 +232,22 @@ int run (const juce::StringArray& args)
 
     if (command == "editor-cost")
         return reportEditorCost (bundle, std::move (plugin), rate, block, args);
+
+    if (command == "editor-cycles")
+    {
+        vekhost::EditorCyclesOptions options;
+        options.cycles = option (args, "--cycles", "20").getIntValue();
+        if (options.cycles < 1)
+            return usage();
+        const auto result = vekhost::cycleEditor (*plugin.instance, options);
+        std::cout << "editor cycles completed: " << result.completed << " of " << options.cycles << std::endl;
+        if (result.error.isNotEmpty())
+        {
+            std::cerr << result.error << "\n";
+            return 1;
+        }
+        return 0;
+    }
 
     if (command == "snapshot" && args.size() >= 3)
     {

@@ -6,9 +6,11 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <mutex>
+#include <random>
 
 namespace x11display
 {
@@ -94,29 +96,44 @@ void installErrorHandlerOnce()
                     });
 }
 
-// Runs `action` on a connection of its own and waits until the server has carried out what it sent.
-// The connection's X errors are ignored: the default handler would end the process over a window that
-// has just gone. Answers `withoutDisplay` when no display can be opened.
-template <typename Result, typename Action>
-Result onOwnConnection (Result withoutDisplay, Action&& action)
+// A connection whose X errors are ignored: the default handler would end the process over a window that
+// has just gone. Null when no display can be opened.
+Display* openOwnConnection()
 {
     installErrorHandlerOnce();
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
-        return withoutDisplay;
+        return nullptr;
 
     auto& own = ownConnections();
-    {
-        const std::scoped_lock guard (own.lock);
-        own.open.push_back (display);
-    }
-    Result result = action (display);
+    const std::scoped_lock guard (own.lock);
+    own.open.push_back (display);
+    return display;
+}
+
+// Waits until the server has carried out what the connection sent, then closes it.
+void closeOwnConnection (Display* display)
+{
     XSync (display, False);
+    auto& own = ownConnections();
     {
         const std::scoped_lock guard (own.lock);
         own.open.erase (std::find (own.open.begin(), own.open.end(), display));
     }
     XCloseDisplay (display);
+}
+
+// Runs `action` on a connection of its own and waits until the server has carried out what it sent.
+// Answers `withoutDisplay` when no display can be opened.
+template <typename Result, typename Action>
+Result onOwnConnection (Result withoutDisplay, Action&& action)
+{
+    Display* display = openOwnConnection();
+    if (display == nullptr)
+        return withoutDisplay;
+
+    Result result = action (display);
+    closeOwnConnection (display);
     return result;
 }
 
@@ -286,5 +303,78 @@ bool sendClickTo (unsigned long window, int x, int y)
                                 }
                                 return sent;
                             });
+}
+
+bool overrideRedirectWindowCovers (int x, int y)
+{
+    return onOwnConnection (
+        false,
+        [&] (Display* display)
+        {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+                return false;
+
+            bool covered = false;
+            for (unsigned int i = 0; i < count && !covered; ++i)
+            {
+                XWindowAttributes a {};
+                covered = XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable
+                          && a.override_redirect && x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height;
+            }
+            if (children != nullptr)
+                XFree (children);
+            return covered;
+        });
+}
+
+FocusThief::FocusThief()
+{
+    if (auto* display = openOwnConnection())
+        thread = std::thread ([this, display] { run (display); });
+}
+
+FocusThief::~FocusThief()
+{
+    keepGoing = false;
+    if (thread.joinable())
+        thread.join();
+}
+
+void FocusThief::run (void* connection)
+{
+    auto* display = static_cast<Display*> (connection);
+    std::minstd_rand random (12345);
+    std::uniform_int_distribution<int> microseconds (0, 3000);
+
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True; // mapped at once, without waiting for the window manager
+    while (keepGoing)
+    {
+        const auto window = XCreateWindow (display,
+                                           DefaultRootWindow (display),
+                                           5,
+                                           5,
+                                           8,
+                                           8,
+                                           0,
+                                           CopyFromParent,
+                                           InputOutput,
+                                           CopyFromParent,
+                                           CWOverrideRedirect,
+                                           &attributes);
+        XMapWindow (display, window);
+        XSetInputFocus (display, window, RevertToPointerRoot, CurrentTime);
+        XSync (display, False);
+        ++shown;
+        std::this_thread::sleep_for (std::chrono::microseconds (microseconds (random)));
+        XDestroyWindow (display, window);
+        XSync (display, False);
+        // Long enough for the program that lost the focus to take it back with a click now and then.
+        std::this_thread::sleep_for (std::chrono::microseconds (10000 + 10 * microseconds (random)));
+    }
+    closeOwnConnection (display);
 }
 } // namespace x11display

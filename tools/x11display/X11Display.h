@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The few X11 calls the host harness, the tests and the benchmarks make themselves, kept apart from
@@ -69,4 +71,32 @@ std::optional<ScreenArea> windowAreaOnScreen (unsigned long window);
 
 // Moves the pointer to a point of the screen without clicking. False without a display or test extension.
 bool movePointerTo (int x, int y);
+
+// Whether a window that the window manager leaves alone (override-redirect, as menus and tooltips are)
+// is mapped over a point of the screen. False without a display.
+bool overrideRedirectWindowCovers (int x, int y);
+
+// Another X client that keeps taking the keyboard focus, from construction to destruction, with windows
+// that live for a few milliseconds each, every 10 to 40 ms: a window takes the focus and goes at once. A
+// program whose window loses the focus so asks the server about a window that may be gone by the time the
+// server answers, as it happens on a busy desktop. Does nothing without a display.
+class FocusThief
+{
+public:
+    FocusThief();
+    ~FocusThief();
+
+    FocusThief (const FocusThief&) = delete;
+    FocusThief& operator= (const FocusThief&) = delete;
+
+    // How many windows have taken the focus so far.
+    int windowsShown() const { return shown.load(); }
+
+private:
+    void run (void* display);
+
+    std::atomic<bool> keepGoing { true };
+    std::atomic<int> shown { 0 };
+    std::thread thread;
+};
 } // namespace x11display

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// What the tests ask of JUCE's own connection to the X display, kept apart from Xlib's headers, whose
+// names clash with JUCE's and gtest's.
+namespace jucesx
+{
+// JUCE's connection (an Xlib Display*), opening it if need be; null without a display.
+void* display();
+
+// The X window of a component on the desktop; 0 when it has none.
+unsigned long nativeWindowOf (const juce::Component& component);
+
+// Asks, as JUCE's focus check does, whether `possibleChild` lies under the component's window, walking up
+// from it with one request after another; then waits until the server has answered every request, so
+// that an error the requests met has been reported by the time this returns.
+void askWhetherUnderWindowOf (const juce::Component& component, unsigned long possibleChild);
+} // namespace jucesx
