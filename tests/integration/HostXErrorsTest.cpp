@@ -19,10 +19,17 @@ TEST (HostXErrors, AGtkHostOutlivesTheEditorOpenedAndClosedWhileAnotherClientTak
 
     constexpr int cycles = 25;
     juce::ChildProcess harness;
-    ASSERT_TRUE (harness.start (juce::StringArray {
-        VEK_HOST_EXECUTABLE, "editor-cycles", VEK_VST3_BUNDLE, "--cycles", juce::String (cycles) }));
+    // The output is read to its end: a harness that hung would hold the test until its time limit.
+    ASSERT_TRUE (harness.start (juce::StringArray { "timeout",
+                                                    "--kill-after=10",
+                                                    "240",
+                                                    VEK_HOST_EXECUTABLE,
+                                                    "editor-cycles",
+                                                    VEK_VST3_BUNDLE,
+                                                    "--cycles",
+                                                    juce::String (cycles) }));
     const auto output = harness.readAllProcessOutput();
-    ASSERT_TRUE (harness.waitForProcessToFinish (240000)) << output;
+    ASSERT_TRUE (harness.waitForProcessToFinish (30000)) << output;
 
     EXPECT_FALSE (output.contains ("X Window System error")) << output;
     EXPECT_TRUE (output.contains ("editor cycles completed: " + juce::String (cycles) + " of " + juce::String (cycles)))

@@ -36,11 +36,7 @@ bool madeOn (const Display& display, XID resource)
 int recordError (Display* display, XErrorEvent* event)
 {
     if (display != nullptr && madeOn (*display, event->resourceid))
-    {
-        auto& log = recorded();
-        const std::scoped_lock guard (log.lock);
-        log.aboutOwnResources.push_back ({ event->error_code, event->request_code, event->resourceid });
-    }
+        recordXErrorAboutOwnResource ({ event->error_code, event->request_code, event->resourceid });
     return 0;
 }
 
@@ -71,6 +67,13 @@ XErrorTolerance::XErrorTolerance()
 }
 
 XErrorTolerance::~XErrorTolerance() { XSetErrorHandler (previousHandler); }
+
+void recordXErrorAboutOwnResource (const XError& error)
+{
+    auto& log = recorded();
+    const std::scoped_lock guard (log.lock);
+    log.aboutOwnResources.push_back (error);
+}
 
 std::vector<XError> takeXErrorsAboutOwnResources()
 {

@@ -18,9 +18,9 @@ struct XError
 // test processes share one display, so a request naming a window of another process can fail through
 // no fault of this one: JUCE's focus check walks up from the focused window with XQueryTree, and that
 // window may belong to a process that has just destroyed it. The handler is Xlib's, so it covers every
-// connection the binary opens: JUCE's, and a hosted plug-in's JUCE's, except while the plug-in's editor
-// (or a window it left) is open, when the plug-in's own handler comes first and keeps its connection's
-// errors (x11display's connections likewise ignore their own errors; both pass the others on).
+// connection the binary opens, but for those that keep their errors to themselves: x11display's, and
+// JUCE's once the plug-in's editor has opened (the plug-in's JUCE's in a hosted bundle likewise). The
+// unit tests' main has JUCE's connection report those about the process's own resources here.
 //
 // Errors about resources the failing connection made itself (the process's own windows) are a fault
 // of ours: they are recorded, and a test that ends with one of them unclaimed fails, naming it. Errors
@@ -39,4 +39,9 @@ public:
 // The errors about the process's own resources recorded since the running test began (or since the
 // last call), which are then no longer held against the test.
 std::vector<XError> takeXErrorsAboutOwnResources();
+
+// Records an error about one of the process's own resources met on a connection whose errors never reach
+// Xlib's handler (the plug-in's own, JUCE's, keeps them from it): it is held against the running test as
+// those the handler records are. Safe to call inside Xlib, on any thread.
+void recordXErrorAboutOwnResource (const XError& error);
 } // namespace vektest

@@ -1,11 +1,15 @@
 #include "gui/editor/PluginEditor.h"
 
 #include "gui/editor/PluginEditorContent.h"
+#include "services/platform/XErrorIsolation.h"
 
 VEKAudioProcessorEditor::VEKAudioProcessorEditor (juce::AudioProcessor& owner, EditorContext& editorContext)
     : juce::AudioProcessorEditor (owner)
     , context (editorContext)
 {
+    // The X errors of the editor's windows, menus and views stay the plug-in's own, never the host's.
+    platform::isolateXErrorsOfJucesConnection();
+
     themeRebuilder = std::make_unique<LookAndFeelRebuilder> (
         [safeThis = juce::Component::SafePointer<VEKAudioProcessorEditor> (this)]
         {

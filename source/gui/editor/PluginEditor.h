@@ -5,7 +5,6 @@
 #include "gui/lookandfeel/ModuleLookAndFeels.h"
 #include "services/platform/FixedWindowSize.h"
 #include "services/platform/QueuedWindowEvents.h"
-#include "services/platform/XErrorIsolation.h"
 
 #include <JuceHeader.h>
 
@@ -60,9 +59,6 @@ private:
     void handleAsyncUpdate() override { applyLayoutSize(); }
 
     EditorContext& context;
-    // The X errors of the editor's windows, menus and views stay the plug-in's own, never the host's. First,
-    // so that it outlives them.
-    platform::XErrorIsolation xErrorIsolation;
     // Clicks and keys that another thread's window-system call has read are handled at once, not when
     // the next event arrives.
     juce::SharedResourcePointer<platform::QueuedWindowEvents> queuedWindowEvents;

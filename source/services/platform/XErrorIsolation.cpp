@@ -9,7 +9,8 @@
 #include <atomic>
 
 #if JUCE_LINUX || JUCE_BSD
-#include <dlfcn.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/shmproto.h>
 #endif
 
 namespace platform
@@ -17,198 +18,121 @@ namespace platform
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-// Ours among the error handlers Xlib calls for the whole process. It keeps the handlers it found first
-// each time it took the first place, and hands on to the latest. Should that one hand on to ours in turn
-// (it was set after ours, and found ours first), ours hands on to the one before, and so on: every
-// handler is called once. Changed on the message thread only; read on whichever thread meets an error.
-class HandlerChain
+// Xlib lets each connection convert an error as it arrives, before the process's handler is called; a
+// conversion that answers false keeps the error from the handler.
+using ErrorConversion = Bool (*) (::Display*, XErrorEvent*, xError*);
+using SetErrorConversion = ErrorConversion (*) (::Display*, int, ErrorConversion);
+
+// JUCE's table of Xlib's entry points leaves this one out.
+SetErrorConversion errorConversionSetter()
 {
-public:
-    using Setter = XErrorHandler (*) (XErrorHandler);
-
-    void takeFirstPlace (XErrorHandler ours, Setter set)
+    static juce::DynamicLibrary xlib;
+    static const auto setter = []() -> SetErrorConversion
     {
-        const auto found = set (ours);
-        if (found == ours)
-            return;
+        if (!xlib.open ("libX11.so.6"))
+            return nullptr;
+        return reinterpret_cast<SetErrorConversion> (xlib.getFunction ("XESetWireToError"));
+    }();
+    return setter;
+}
 
-        const auto count = linkCount.load();
-        if (count == maxLinks)
-        {
-            // Handlers set over ours this many times are not of our making: ours stays where it was.
-            set (found);
-            return;
-        }
-        links[(size_t) count].store (found);
-        linkCount.store (count + 1);
-    }
+constexpr int firstErrorCode = 1;
+constexpr int lastErrorCode = 255;
 
-    // Puts back the handler ours found, where ours is still first; a handler set after ours stays in
-    // place. Answers whether ours can no longer be called. The first handler found stays known, for a
-    // caller that puts ours back later.
-    bool giveBackFirstPlace (XErrorHandler ours, Setter set)
-    {
-        const auto count = linkCount.load();
-        if (count == 0)
-            return true;
-
-        const auto found = set (links[(size_t) count - 1].load());
-        if (found != ours)
-        {
-            set (found);
-            return false;
-        }
-        if (count == 1)
-            return true;
-
-        // The handler ours put back was set after ours: it may still hand on to ours.
-        linkCount.store (count - 1);
-        return false;
-    }
-
-    int handOn (::Display* display, XErrorEvent* event) const
-    {
-        // How often ours has been met again on this thread while handing on.
-        static thread_local int depth = 0;
-
-        const auto index = linkCount.load() - 1 - depth;
-        if (index < 0)
-            return 0;
-
-        const auto next = links[(size_t) index].load();
-        ++depth;
-        const auto result = next (display, event);
-        --depth;
-        return result;
-    }
-
-private:
-    static constexpr int maxLinks = 8;
-    std::array<std::atomic<XErrorHandler>, maxLinks> links {};
-    std::atomic<int> linkCount { 0 };
+// The conversions JUCE's connection had before ours (an extension's own, or Xlib's, which does nothing),
+// and the request code of its shared-memory extension. Written on the message thread while the connection
+// is locked; read inside Xlib with the connection locked.
+struct Coverage
+{
+    std::array<std::atomic<ErrorConversion>, lastErrorCode + 1> previous {};
+    std::atomic<int> sharedMemoryRequest { -1 };
+    std::atomic<OwnResourceXErrorObserver> observer { nullptr };
 };
 
-HandlerChain handlers;
-std::atomic<::Display*> ownDisplay { nullptr };
-
-// Runs inside Xlib on the thread that met the error: it may not talk to the server.
-int absorbOwnErrors (::Display* display, XErrorEvent* event)
+Coverage& coverage()
 {
-    return display != nullptr && display == ownDisplay.load() ? 0 : handlers.handOn (display, event);
+    static Coverage instance;
+    return instance;
 }
 
-// A handler of ours left in another's chain must stay callable after the host lets the module go.
-void keepModuleLoaded()
+bool madeOnConnection (::Display* display, unsigned long resource);
+
+// Runs inside Xlib on the thread that met the error, with the connection locked: it may not talk to the
+// server.
+Bool keepErrorWithConnection (::Display* display, XErrorEvent* error, xError* wire)
 {
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&absorbOwnErrors), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    auto& state = coverage();
+    if (const auto previous = state.previous[(size_t) error->error_code].load();
+        previous != nullptr && !previous (display, error, wire))
+        return False;
+
+    if (error->request_code == state.sharedMemoryRequest.load() && error->minor_code == X_ShmAttach)
+        return True;
+
+    if (const auto observer = state.observer.load();
+        observer != nullptr && madeOnConnection (display, error->resourceid))
+        observer ({ error->error_code, error->request_code, error->resourceid });
+    return False;
 }
 
-// Message thread only.
-struct Installation
+void cover (::Display* display)
 {
-    int holders = 0;
-    bool first = false;
-    bool oursMayBeCalled = false;
-    bool releaseScheduled = false;
-    juce::DeletedAtShutdown* shutdownHook = nullptr;
-};
-
-Installation& installation()
-{
-    static Installation state;
-    return state;
-}
-
-constexpr int windowCheckIntervalMs = 100;
-
-void giveBackFirstPlace()
-{
-    auto& state = installation();
-    if (!state.first)
-        return;
-    state.first = false;
-
-    // The errors of the requests made so far arrive while ours is still first.
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    if (auto* display = ownDisplay.load(); windowSystem != nullptr && windowSystem->getDisplay() == display)
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xSync (display, False);
-    }
-    state.oursMayBeCalled =
-        !handlers.giveBackFirstPlace (absorbOwnErrors, juce::X11Symbols::getInstance()->xSetErrorHandler);
-}
-
-class GiveBackAtShutdown : public juce::DeletedAtShutdown
-{
-public:
-    ~GiveBackAtShutdown() override
-    {
-        auto& state = installation();
-        giveBackFirstPlace();
-        if (state.oursMayBeCalled)
-            keepModuleLoaded();
-        state.shutdownHook = nullptr;
-    }
-};
-
-void takeFirstPlace()
-{
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr)
+    auto* setConversion = errorConversionSetter();
+    if (setConversion == nullptr)
         return;
 
-    auto& state = installation();
-    ownDisplay = display;
-    handlers.takeFirstPlace (absorbOwnErrors, juce::X11Symbols::getInstance()->xSetErrorHandler);
-    state.first = true;
-    state.oursMayBeCalled = true;
-    if (state.shutdownHook == nullptr)
-        state.shutdownHook = new GiveBackAtShutdown();
-}
-
-// A window of the program left on the desktop (a menu that outlived the editor) still meets errors.
-void giveBackOnceNoWindowIsLeft()
-{
-    auto& state = installation();
-    state.releaseScheduled = false;
-    if (state.holders > 0)
+    // No other thread meets an error of the connection while it is locked.
+    auto& state = coverage();
+    const auto& x11 = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto firstPrevious = setConversion (display, firstErrorCode, keepErrorWithConnection);
+    if (firstPrevious == keepErrorWithConnection)
         return;
 
-    if (juce::ComponentPeer::getNumPeers() > 0)
-    {
-        state.releaseScheduled = true;
-        juce::Timer::callAfterDelay (windowCheckIntervalMs, giveBackOnceNoWindowIsLeft);
-        return;
-    }
-    giveBackFirstPlace();
+    int request = -1, firstEvent = 0, firstError = 0;
+    state.sharedMemoryRequest =
+        x11.xQueryExtension (display, "MIT-SHM", &request, &firstEvent, &firstError) != 0 ? request : -1;
+    state.previous[firstErrorCode] = firstPrevious;
+    for (int code = firstErrorCode + 1; code <= lastErrorCode; ++code)
+        state.previous[(size_t) code] = setConversion (display, code, keepErrorWithConnection);
 }
-
-bool hostedInAnotherProgram() { return !juce::JUCEApplicationBase::isStandaloneApp(); }
 } // namespace
 #endif
 
-XErrorIsolation::XErrorIsolation()
+void isolateXErrorsOfJucesConnection()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
 #if JUCE_LINUX || JUCE_BSD
-    if (!hostedInAnotherProgram())
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (juce::JUCEApplicationBase::isStandaloneApp())
         return;
-    ++installation().holders;
-    takeFirstPlace();
+    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+        cover (display);
 #endif
 }
 
-XErrorIsolation::~XErrorIsolation()
+void observeXErrorsAboutOwnResources (OwnResourceXErrorObserver observer)
 {
 #if JUCE_LINUX || JUCE_BSD
-    if (!hostedInAnotherProgram())
-        return;
-    auto& state = installation();
-    if (--state.holders == 0 && !state.releaseScheduled)
-        giveBackOnceNoWindowIsLeft();
+    coverage().observer = observer;
+#else
+    juce::ignoreUnused (observer);
 #endif
 }
 } // namespace platform
+
+#if JUCE_LINUX || JUCE_BSD
+// Last: Xlib's private view of a connection, whose macros would clash with the code above.
+#include <X11/Xlibint.h>
+
+namespace platform
+{
+namespace
+{
+// A connection's resource ids share the bits outside its mask, which the server chose for it alone.
+bool madeOnConnection (::Display* display, unsigned long resource)
+{
+    return (resource & ~display->resource_mask) == display->resource_base;
+}
+} // namespace
+} // namespace platform
+#endif

@@ -52,6 +52,12 @@ int laterHandlerHandingOn (Display* display, XErrorEvent* event)
     return foundByLater (display, event);
 }
 
+int trapHandler (Display* display, XErrorEvent*)
+{
+    record (Handler::trap, display);
+    return 0;
+}
+
 XErrorHandler handlerFor (Handler handler)
 {
     switch (handler)
@@ -62,6 +68,8 @@ XErrorHandler handlerFor (Handler handler)
             return laterHandlerEndingThere;
         case Handler::laterHandingOn:
             return laterHandlerHandingOn;
+        case Handler::trap:
+            return trapHandler;
         case Handler::another:
             break;
     }
@@ -75,7 +83,7 @@ Handler currentErrorHandler()
 {
     const auto current = XSetErrorHandler (hostHandler);
     XSetErrorHandler (current);
-    for (const auto handler : { Handler::host, Handler::laterEndingThere, Handler::laterHandingOn })
+    for (const auto handler : { Handler::host, Handler::laterEndingThere, Handler::laterHandingOn, Handler::trap })
         if (current == handlerFor (handler))
             return handler;
     return Handler::another;

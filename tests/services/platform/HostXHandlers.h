@@ -5,14 +5,16 @@
 // Xlib's headers, whose names clash with JUCE's and gtest's.
 namespace hostx
 {
-// The error handlers a host may install: its own, set before the plug-in has a window; and one set later,
-// after the plug-in's, that either ends the story there (as GTK 2 sets its handler) or hands on to the
-// handler it found (as a GTK 3 error trap does between its push and its pop).
+// The error handlers a process may install: the host's own, set before the plug-in has a window; one set
+// later, that either ends the story there (as GTK 2 sets its handler) or hands on to the handler it found
+// (as a GTK 3 error trap does between its push and its pop); and a trap that a library sets for a moment
+// around a request it expects may fail.
 enum class Handler
 {
     host,
     laterEndingThere,
     laterHandingOn,
+    trap,
     another
 };
 
@@ -30,7 +32,8 @@ public:
     ScopedHostHandler& operator= (const ScopedHostHandler&) = delete;
 };
 
-// Sets a later handler over whatever is first; takeLaterHandlerAway puts back the handler it found.
+// Sets a later handler (or a trap) over whatever is first; takeLaterHandlerAway puts back the handler it
+// found.
 void setLaterHandler (Handler later);
 void takeLaterHandlerAway();
 

@@ -14,13 +14,29 @@ unsigned long nativeWindowOf (const juce::Component& component)
     return native.has_value() ? native->window : 0;
 }
 
-void askWhetherUnderWindowOf (const juce::Component& component, unsigned long possibleChild)
+void askForTheParentsOf (unsigned long window)
 {
-    const auto native = platform::nativeX11WindowOf (&component);
-    if (!native.has_value())
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    auto* display = windowSystem->getDisplay();
+    if (display == nullptr)
         return;
-    juce::XWindowSystem::getInstance()->isParentWindowOf (native->window, (::Window) possibleChild);
+    const auto& x11 = *juce::X11Symbols::getInstance();
+    const auto root = x11.xRootWindow (display, x11.xDefaultScreen (display));
+    windowSystem->isParentWindowOf (root, (::Window) window);
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::X11Symbols::getInstance()->xSync (native->display, False);
+    x11.xSync (display, False);
+}
+
+void attachMissingSharedMemory()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+    const auto& x11 = *juce::X11Symbols::getInstance();
+    XShmSegmentInfo missing {};
+    missing.shmid = -1;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    x11.xShmAttach (display, &missing);
+    x11.xSync (display, False);
 }
 } // namespace jucesx

@@ -12,8 +12,12 @@ void* display();
 // The X window of a component on the desktop; 0 when it has none.
 unsigned long nativeWindowOf (const juce::Component& component);
 
-// Asks, as JUCE's focus check does, whether `possibleChild` lies under the component's window, walking up
-// from it with one request after another; then waits until the server has answered every request, so
-// that an error the requests met has been reported by the time this returns.
-void askWhetherUnderWindowOf (const juce::Component& component, unsigned long possibleChild);
+// Walks up from a window to the root with one request after another, as JUCE's focus check does from the
+// window that has the focus; then waits until the server has answered every request, so that an error
+// the requests met has been reported by the time this returns.
+void askForTheParentsOf (unsigned long window);
+
+// Asks the server to attach a shared-memory segment that does not exist, as a renderer does to learn
+// whether the display can share memory with it; then waits until the server has answered.
+void attachMissingSharedMemory();
 } // namespace jucesx

@@ -1,8 +1,8 @@
 // The plug-in is a guest in a host's process, and Xlib's error handler is the whole process's: a GTK host
 // installs one that ends the process on any X error. The tests stand in for such a host. An error on the
-// plug-in's own connection (JUCE's) must never reach the host's handler while the plug-in has a window;
-// one on a connection of the host's own must reach it exactly once; and the host's handler must be in
-// place again once the plug-in's windows are gone.
+// plug-in's own connection (JUCE's) must never reach the host's handler, with editors open or after they
+// closed; one on a connection of the host's own must reach it exactly once; and the host's handler must
+// stay first, whatever the plug-in's editors do.
 #include "services/platform/XErrorIsolation.h"
 #include "gui/controls/GuiTestSupport.h"
 #include "gui/editor/PluginEditor.h"
@@ -10,6 +10,7 @@
 #include "processor/PluginProcessor.h"
 #include "services/platform/HostXHandlers.h"
 #include "services/platform/JucesXConnection.h"
+#include "support/XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,7 @@ public:
         editor->setVisible (true);
     }
 
-    // As a host closes it: the window goes first, then the editor.
-    void closeEditor()
-    {
-        editor->removeFromDesktop();
-        editor.reset();
-    }
-
-    const juce::Component& getEditor() const { return *editor; }
+    void closeEditor() { editor.reset(); }
 
 private:
     VEKAudioProcessor processor;
@@ -51,15 +45,15 @@ private:
 
 // What JUCE's focus check does when the focused window goes between two of its requests: it asks for the
 // parents of a window that is gone, on JUCE's connection.
-void failARequestOnThePluginsConnection (const PluginInstance& instance, const hostx::Connection& host)
+void failARequestOnThePluginsConnection (const hostx::Connection& host)
 {
-    jucesx::askWhetherUnderWindowOf (instance.getEditor(), host.goneWindow());
+    jucesx::askForTheParentsOf (host.goneWindow());
 }
 
 bool needsADisplay() { return std::getenv ("DISPLAY") == nullptr; }
 } // namespace
 
-TEST (XErrorIsolation, ThePluginsErrorsNeverReachTheHostsHandlerWhileItsEditorsAreOpenInAnyOrder)
+TEST (XErrorIsolation, ThePluginsErrorsNeverReachTheHostsHandlerAsEditorsOpenAndCloseInAnyOrder)
 {
     if (needsADisplay())
         GTEST_SKIP() << "needs a display";
@@ -70,36 +64,42 @@ TEST (XErrorIsolation, ThePluginsErrorsNeverReachTheHostsHandlerWhileItsEditorsA
     ASSERT_TRUE (hostConnection.isOpen());
     const auto* pluginsConnection = jucesx::display();
 
+    const auto expectErrorsToReachTheHostOnlyFromItsOwnConnection = [&]
+    {
+        hostx::clearErrors();
+        failARequestOnThePluginsConnection (hostConnection);
+        EXPECT_EQ (hostx::errorsSeenBy (Handler::host, pluginsConnection), 0) << "the plug-in's error reached the host";
+        hostConnection.failARequest();
+        EXPECT_EQ (hostx::errorsSeenBy (Handler::host, hostConnection.get()), 1) << "the host's own error";
+        EXPECT_EQ (hostx::errorsSeenBy (Handler::host), 1);
+        EXPECT_EQ (hostx::currentErrorHandler(), Handler::host) << "the host's handler is first";
+    };
+
     // Which editor closes first.
     for (const auto closingOrder : { std::array { 0, 1 }, std::array { 1, 0 } })
     {
         SCOPED_TRACE ("editor " + std::to_string (closingOrder[0]) + " closes first");
         std::array<PluginInstance, 2> instances { PluginInstance (false), PluginInstance (true) };
         for (auto& instance : instances)
+        {
             instance.openEditor();
+            expectErrorsToReachTheHostOnlyFromItsOwnConnection();
+        }
         guitest::pump (200);
 
         for (const auto closing : closingOrder)
         {
-            // Two editors open, then the one left.
-            auto& open = instances[(size_t) closing];
-            hostx::clearErrors();
-            failARequestOnThePluginsConnection (open, hostConnection);
-            EXPECT_EQ (hostx::errorsSeenBy (Handler::host, pluginsConnection), 0)
-                << "the plug-in's error reached the host's handler";
-
-            hostConnection.failARequest();
-            EXPECT_EQ (hostx::errorsSeenBy (Handler::host, hostConnection.get()), 1) << "the host's own error";
-            EXPECT_EQ (hostx::errorsSeenBy (Handler::host), 1);
-            open.closeEditor();
+            instances[(size_t) closing].closeEditor();
+            // With one editor left, then none: JUCE's connection still answers other clients (their
+            // clipboard requests, the desktop's settings), and its errors stay its own.
+            expectErrorsToReachTheHostOnlyFromItsOwnConnection();
         }
-        EXPECT_EQ (hostx::currentErrorHandler(), Handler::host) << "the host's handler is first again";
     }
 }
 
-// A host may set a handler of its own after the plug-in's: it stays in place, every handler is called once
-// for an error of the host's, and the plug-in's next editor puts the plug-in's handler first again.
-TEST (XErrorIsolation, AHandlerTheHostSetsAfterThePluginsStaysAndIsCalledOnce)
+// A host may set a handler of its own after the plug-in's editor opened: the plug-in's errors reach it no
+// more than the first, the host's own reach each handler once as the chain goes, and it stays in place.
+TEST (XErrorIsolation, AHandlerTheHostSetsLaterNeverSeesThePluginsErrors)
 {
     if (needsADisplay())
         GTEST_SKIP() << "needs a display";
@@ -117,29 +117,56 @@ TEST (XErrorIsolation, AHandlerTheHostSetsAfterThePluginsStaysAndIsCalledOnce)
         SCOPED_TRACE (later == Handler::laterEndingThere ? "a later handler that ends there"
                                                          : "a later handler that hands on");
         const hostx::ScopedHostHandler host;
-        PluginInstance first (false), second (false);
-        first.openEditor();
-
+        PluginInstance instance (false);
+        instance.openEditor();
         hostx::setLaterHandler (later);
-        first.closeEditor(); // no window of the plug-in's is left: it gives its place back at once
-        EXPECT_EQ (hostx::currentErrorHandler(), later) << "the host's later handler was replaced";
 
-        hostConnection.failARequest();
-        EXPECT_EQ (hostx::errorsSeenBy (later, hostConnection.get()), 1);
-        EXPECT_EQ (hostx::errorsSeenBy (Handler::host, hostConnection.get()), hostCallsPerError);
-
-        // The next editor comes first again, over the later handler.
-        second.openEditor();
-        hostx::clearErrors();
-        failARequestOnThePluginsConnection (second, hostConnection);
+        failARequestOnThePluginsConnection (hostConnection);
         EXPECT_EQ (hostx::errorsSeenBy (later) + hostx::errorsSeenBy (Handler::host), 0)
             << "the plug-in's error reached the host";
         hostConnection.failARequest();
         EXPECT_EQ (hostx::errorsSeenBy (later, hostConnection.get()), 1);
         EXPECT_EQ (hostx::errorsSeenBy (Handler::host, hostConnection.get()), hostCallsPerError);
 
-        second.closeEditor();
-        EXPECT_EQ (hostx::currentErrorHandler(), later);
+        instance.closeEditor();
+        EXPECT_EQ (hostx::currentErrorHandler(), later) << "the host's later handler was replaced";
         hostx::takeLaterHandlerAway();
     }
+}
+
+// A software renderer learns whether the display can share memory with it by attaching a segment inside a
+// handler of its own: that one error of the plug-in's connection still reaches the handler that asked.
+TEST (XErrorIsolation, AFailedSharedMemoryAttachmentStillReachesTheHandlerThatAskedForIt)
+{
+    if (needsADisplay())
+        GTEST_SKIP() << "needs a display";
+    platform::isolateXErrorsOfJucesConnection();
+    const hostx::ScopedHostHandler host;
+    hostx::setLaterHandler (Handler::trap);
+    jucesx::attachMissingSharedMemory();
+    hostx::takeLaterHandlerAway();
+    EXPECT_EQ (hostx::errorsSeenBy (Handler::trap, jucesx::display()), 1);
+}
+
+// An error about one of the plug-in's own windows is a fault of the plug-in's, not a race with another
+// client: absorbed like the others, it is still shown to the tests, which fail on one left unclaimed.
+TEST (XErrorIsolation, AnErrorAboutOneOfThePluginsOwnWindowsIsStillSeenByTheTests)
+{
+    if (needsADisplay())
+        GTEST_SKIP() << "needs a display";
+    platform::isolateXErrorsOfJucesConnection();
+    const hostx::ScopedHostHandler host;
+    juce::Component gone;
+    gone.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    const auto goneWindow = jucesx::nativeWindowOf (gone);
+    ASSERT_NE (goneWindow, 0u);
+    gone.removeFromDesktop();
+
+    jucesx::askForTheParentsOf (goneWindow);
+    EXPECT_EQ (hostx::errorsSeenBy (Handler::host), 0);
+    const auto errors = vektest::takeXErrorsAboutOwnResources();
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_EQ (errors[0].code, 3) << "BadWindow";
+    EXPECT_EQ (errors[0].request, 15) << "QueryTree";
+    EXPECT_EQ (errors[0].resource, goneWindow);
 }
