@@ -63,6 +63,7 @@ VEKAudioProcessor::VEKAudioProcessor()
     std::cout << "Perlin sample generation disabled. Set GENERATE_PERLIN_SAMPLES=true to enable." << std::endl;
 
     loadFactoryPreset();
+    controllerValueReport.markValuesOffTheirDefaults();
     focusFirstVoice();
     createEditorContext();
     version::VersionChecker::checkVersionIfNeeded();
@@ -257,7 +258,11 @@ void VEKAudioProcessor::releaseResources() {}
 
 // JUCE's VST3 wrapper hands a bypassed instrument the host's output buffers as they are, which may
 // still hold an earlier block: a bypassed synthesiser must be silent, not repeat itself.
-void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { buffer.clear(); }
+void VEKAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    controllerValueReport.sendMarkedValues();
+    buffer.clear();
+}
 
 double VEKAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VEKAudioProcessor::acceptsMidi() const { return true; }

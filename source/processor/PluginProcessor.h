@@ -8,6 +8,7 @@
 #include "modulation/ModulationSystem.h"
 #include "parameters/TempoSyncManager.h"
 #include "presets/PresetManager.h"
+#include "processor/ControllerValueReport.h"
 #include "services/ThreadSafeLogger.h"
 #include "services/version/UpdateCheckOwner.h"
 
@@ -179,6 +180,10 @@ private:
     juce::MidiBuffer foldedSpanMidi;
     std::atomic<int> preparedBlockSize { 0 };
     std::atomic<bool> prepared { false };
+
+    // The values the host's edit controller has not been told: the factory sound and what host state
+    // restores change. Sent at the start of the next block.
+    ControllerValueReport controllerValueReport { getParameters() };
 
     // The host's program names, rebuilt on the message thread's terms only after the library changed,
     // so that a host listing a thousand programs from a thread of its own does not stop the message

@@ -194,6 +194,7 @@ void VEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         threadSafeLogger->log ("VEKAudioProcessor::processBlock() called. Thread-safe logger is working.");
 
     juce::ScopedNoDenormals noDenormals;
+    controllerValueReport.sendMarkedValues();
     buffer.clear();
 
     const auto numSamples = buffer.getNumSamples();

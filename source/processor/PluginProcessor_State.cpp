@@ -177,7 +177,12 @@ void VEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto restored = juce::ValueTree::fromXml (*xml);
     if (restored.isValid())
+    {
+        // The VST3 wrapper keeps what a restore changes from the host's edit controller.
+        const auto valuesBefore = controllerValueReport.currentValues();
         restoreState (*xml, restored);
+        controllerValueReport.markValuesChangedSince (valuesBefore);
+    }
     else
         logStateMessage ("Invalid xml Tree");
 
