@@ -579,7 +579,10 @@ void ArdourLikeHost::synchronise()
 void ArdourLikeHost::answerRestarts()
 {
     if ((plugin.takeRestartFlags() & paramValuesChanged) != 0)
+    {
+        ++restartsOfValues;
         reReadEveryValue();
+    }
 }
 
 void ArdourLikeHost::restore (const juce::MemoryBlock& state)

@@ -114,6 +114,8 @@ public:
     void runBlocks (int count = 1);
 
     double hostValue (ParamId id) const;
+    // How many times the plug-in asked the host to read every value back.
+    int valueRestarts() const noexcept { return restartsOfValues; }
 
 private:
     void answerPlugin (const std::vector<ParameterChange>& sentOut);
@@ -124,5 +126,6 @@ private:
     Plugin& plugin;
     std::map<ParamId, double> hostCopy;
     std::vector<ParameterChange> nextBlock;
+    int restartsOfValues = 0;
 };
 } // namespace directvst3

@@ -184,6 +184,8 @@ protected:
 
         soundBefore = soundOf (plugin().componentState());
         valuesBefore = controllerValues (plugin());
+        restartsBefore = host().valueRestarts();
+        ASSERT_GT (restartsBefore, 0) << "the synchronisations restart the values: the host hears restarts";
         ASSERT_NE (std::find (soundBefore.begin(), soundBefore.end(), "connection targetId=LADDER_RES@0"),
                    soundBefore.end())
             << "the edited state was not restored";
@@ -196,6 +198,9 @@ protected:
         EXPECT_EQ (controllerValues (plugin()), valuesBefore);
         for (const auto& [id, value] : valuesBefore)
             EXPECT_EQ (host().hostValue (id), value) << "parameter " << id;
+        // The plug-in made no program change, so it reports none: the wrapper would report one as a
+        // change of every value.
+        EXPECT_EQ (host().valueRestarts(), restartsBefore);
     }
 
     Plugin& plugin() { return *loaded; }
@@ -205,6 +210,7 @@ protected:
     std::unique_ptr<ArdourLikeHost> hostOfPlugin;
     std::vector<juce::String> soundBefore;
     std::map<ParamId, double> valuesBefore;
+    int restartsBefore = 0;
 };
 } // namespace
 
