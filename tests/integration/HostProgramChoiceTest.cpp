@@ -237,8 +237,9 @@ TEST_F (HostProgramChoice, TheProgramParameterAutomatedByTheHostChangesNothing)
     expectNothingChanged ("after automating the program parameter");
 }
 
-// The edit controller's values are the processor's at every point a host may look, whichever way the
-// values came to the processor.
+// The edit controller's values are the processor's, whichever way the values came to the processor,
+// once the block that follows has run: the host hands what the plug-in sends out of a block to the
+// controller, as Ardour does.
 TEST (BundleEditController, HoldsTheProcessorsValuesAfterEveryWayTheyArrive)
 {
     const auto state = [&]
