@@ -83,17 +83,28 @@ protected:
         presettest::clearPresetsFolder();
         presettest::installFixture ("bright_pad_1_2_6_3.noodle");
         presettest::installFixture ("drive_1_2_6_2.noodle");
+    }
+
+    void TearDown() override
+    {
+        closeInstance();
+        presettest::clearPresetsFolder();
+    }
+
+    // A new instance, with a controller made for it as a host makes one.
+    void startInstance()
+    {
+        closeInstance();
         processor = std::make_unique<VEKAudioProcessor>();
         controller = std::make_unique<EditControllerModel> (*processor);
         processortest::prepare (*processor, 48000.0, 256);
     }
 
-    void TearDown() override
+    void closeInstance()
     {
         editor.reset();
         controller.reset();
         processor.reset();
-        presettest::clearPresetsFolder();
     }
 
     void openEditor()
@@ -196,8 +207,7 @@ TEST_F (EditControllerValues, HoldTheProcessorsAfterEveryWayItsValuesChange)
     for (const auto& path : paths)
     {
         SCOPED_TRACE (path.name);
-        TearDown();
-        SetUp();
+        startInstance();
         const auto before = processorValues();
         const auto isNewInstance = &path == &paths.front();
         if (!isNewInstance)
