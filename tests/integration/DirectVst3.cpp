@@ -217,7 +217,8 @@ public:
 
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
-        const auto text = juce::String ("VEK direct host").toUTF16();
+        const juce::String hostName ("VEK direct host");
+        const auto text = hostName.toUTF16();
         std::memcpy (name, text.getAddress(), sizeof (char16) * (text.length() + 1));
         return kResultOk;
     }
