@@ -37,6 +37,8 @@ bool ParameterDescription::isProgramChange() const noexcept
     return (flags & Vst::ParameterInfo::kIsProgramChange) != 0;
 }
 
+bool ParameterDescription::isHostControlled() const noexcept { return canAutomate() && !isProgramChange(); }
+
 namespace
 {
 // The host's objects live as long as the plug-in they are handed to: their counts are not owners.
@@ -562,13 +564,8 @@ ArdourLikeHost::ArdourLikeHost (Plugin& p)
     : plugin (p)
 {
     for (const auto& parameter : plugin.parameters())
-        if (isHostControlled (parameter))
+        if (parameter.isHostControlled())
             hostCopy[parameter.id] = plugin.controllerValue (parameter.id);
-}
-
-bool ArdourLikeHost::isHostControlled (const ParameterDescription& parameter) const noexcept
-{
-    return parameter.canAutomate() && !parameter.isProgramChange();
 }
 
 void ArdourLikeHost::synchronise()
@@ -657,7 +654,7 @@ void ArdourLikeHost::reReadEveryValue()
 {
     for (const auto& parameter : plugin.parameters())
     {
-        if (!isHostControlled (parameter))
+        if (!parameter.isHostControlled())
             continue;
         const auto value = plugin.controllerValue (parameter.id);
         if (hostCopy[parameter.id] != value)

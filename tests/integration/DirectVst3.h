@@ -33,6 +33,8 @@ struct ParameterDescription
 
     bool canAutomate() const noexcept;
     bool isProgramChange() const noexcept;
+    // A value the host keeps a copy of and automates: Ardour's controls, the program change aside.
+    bool isHostControlled() const noexcept;
 };
 
 // The restart flags a host may receive (VST3's RestartFlags).
@@ -121,7 +123,6 @@ private:
     void answerPlugin (const std::vector<ParameterChange>& sentOut);
     void answerRestarts();
     void reReadEveryValue();
-    bool isHostControlled (const ParameterDescription&) const noexcept;
 
     Plugin& plugin;
     std::map<ParamId, double> hostCopy;

@@ -2,13 +2,13 @@
 // Ardour drives them: choosing a program from the host's own preset menu changes nothing, and a host
 // that writes the controller's values back into the processor changes nothing either.
 #include "integration/DirectVst3.h"
+#include "integration/HostSession.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -31,26 +31,10 @@ void putPresetsInTheLibrary()
         ASSERT_TRUE (presetFixtures.getChildFile (fixture).copyFileTo (user.getChildFile (name)));
 }
 
-// The plug-in's XML inside a component state: "VC2!", the text's length, the text, then JUCE's own data.
+// The plug-in's XML inside a component state.
 std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& state)
 {
-    if (state.getSize() < 9 || std::memcmp (state.getData(), "VC2!", 4) != 0)
-        return nullptr;
-    const auto* bytes = static_cast<const char*> (state.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length + 8 > state.getSize())
-        return nullptr;
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length));
-}
-
-juce::MemoryBlock pluginBlock (const juce::XmlElement& xml)
-{
-    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    juce::MemoryOutputStream block;
-    block.write ("VC2!", 4);
-    block.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    block.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block.getMemoryBlock();
+    return hostsession::xmlOfPluginBlock (hostsession::pluginBlockOfComponentState (state));
 }
 
 // What a state holds of the sound and the preset: the tree's attributes, every parameter, the locks,
@@ -106,16 +90,11 @@ std::string differences (const std::vector<juce::String>& before, const std::vec
     return lines.joinIntoString ("\n").toStdString();
 }
 
-bool isHostParameter (const ParameterDescription& parameter)
-{
-    return parameter.canAutomate() && !parameter.isProgramChange();
-}
-
 std::map<ParamId, double> controllerValues (const Plugin& plugin)
 {
     std::map<ParamId, double> values;
     for (const auto& parameter : plugin.parameters())
-        if (isHostParameter (parameter))
+        if (parameter.isHostControlled())
             values[parameter.id] = plugin.controllerValue (parameter.id);
     return values;
 }
@@ -126,7 +105,7 @@ void editEveryParameter (ArdourLikeHost& host, const Plugin& plugin, juce::Rando
 {
     for (const auto& parameter : plugin.parameters())
     {
-        if (!isHostParameter (parameter) || parameter.title == "Bypass")
+        if (!parameter.isHostControlled() || parameter.title == "Bypass")
             continue;
         auto value = random.nextDouble();
         if (parameter.stepCount > 0)
@@ -150,7 +129,7 @@ juce::MemoryBlock editedState (Plugin& plugin, ArdourLikeHost& host)
     if (auto* modulation = xml->getChildByName ("MODULATION_SYSTEM"))
         xml->removeChildElement (modulation, true);
     xml->addChildElement (new juce::XmlElement (*preset->getChildByName ("MODULATION_SYSTEM")));
-    return pluginBlock (*xml);
+    return hostsession::pluginBlockFor (*xml);
 }
 
 // A host that trusts the edit controller: every value it holds is written into the processor. When

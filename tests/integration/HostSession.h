@@ -97,16 +97,11 @@ inline void restore (juce::AudioPluginInstance& instance, const juce::MemoryBloc
     instance.setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
 }
 
-// The plug-in's own "VC2!" block inside a saved host block (magic, length, text, zero byte), or an
-// empty block when there is none.
-inline juce::MemoryBlock pluginBlockOf (const juce::MemoryBlock& hostBlock)
+// The plug-in's own "VC2!" block (magic, length, text, zero byte) at the start of a component state,
+// which JUCE's wrapper follows with data of its own; an empty block when there is none.
+inline juce::MemoryBlock pluginBlockOfComponentState (const juce::MemoryBlock& component)
 {
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    if (!component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()) || component.getSize() < 9)
+    if (component.getSize() < 9)
         return {};
 
     const auto* bytes = static_cast<const char*> (component.getData());
@@ -115,6 +110,19 @@ inline juce::MemoryBlock pluginBlockOf (const juce::MemoryBlock& hostBlock)
 
     const auto total = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4) + 9;
     return total <= component.getSize() ? juce::MemoryBlock (bytes, total) : juce::MemoryBlock();
+}
+
+// The plug-in's own "VC2!" block inside a saved host block, or an empty block when there is none.
+inline juce::MemoryBlock pluginBlockOf (const juce::MemoryBlock& hostBlock)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    if (!component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return pluginBlockOfComponentState (component);
 }
 
 // The XML of a plug-in block, checked for its framing: the length field counts the text, and a zero

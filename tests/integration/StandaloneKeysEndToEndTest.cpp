@@ -133,13 +133,19 @@ TEST (StandaloneEndToEnd, ReturnAndSpaceOperateNoControlAfterAClickOrADrag)
               const auto presetBar = app.area (640, 2, 320, 31);
               app.moveTo (app.at (emptyBarSpot.x, emptyBarSpot.y));
               const auto factoryBar = app.settledGrab (presetBar);
-              ASSERT_TRUE (clickAndSeeChange (app, app.at (834, 17), app.area (200, 60, 100, 40)))
-                  << "the browser opened";
+              const auto browserArea = app.area (200, 60, 100, 40);
+              ASSERT_TRUE (clickAndSeeChange (app, app.at (834, 17), browserArea)) << "the browser opened";
               app.click (app.at (239, 78));
               app.settledGrab (app.area (0, 0, 800, 200));
+              const auto withBrowser = app.screen.grab (browserArea);
               ASSERT_TRUE (app.pressKeyIn (app.windowId(), "Escape"));
               ASSERT_TRUE (pollUntil ([&] { return differingPixels (app.screen.grab (presetBar), factoryBar) > 20; }))
                   << "the user's preset is loaded";
+              // The bar's picture to come back to is the one without the browser over the editor: on a
+              // busy machine the preset can show in the bar before the browser has closed.
+              ASSERT_TRUE (
+                  pollUntil ([&] { return differingPixels (app.screen.grab (browserArea), withBrowser) > 20; }))
+                  << "the browser closed";
               const auto bar = app.settledGrab (presetBar);
               ASSERT_TRUE (clickAndSeeChange (app, app.at (deleteButton.x, deleteButton.y), presetBar))
                   << "the prompt opened";
