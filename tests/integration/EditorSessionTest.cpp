@@ -1,6 +1,8 @@
 #include "integration/HostSession.h"
 #include "integration/UserSettings.h"
 #include "vekhost/EditorSnapshot.h"
+#include "vekhost/HarnessX11.h"
+#include "x11display/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,36 @@ TEST (EditorSession, OpensAndClosesFiftyTimesWhileTheAudioKeepsRunning)
     const auto median = openTimes[openTimes.size() / 2];
     // Reported only: how long an opening may take is the editor benchmark's budget, not this test's.
     std::cout << "editor opening: median " << median << " ms, slowest " << openTimes.back() << " ms\n";
+}
+
+// JUCE 7.0.5's hosting answers each change of the plug-in window's size with a call it posts holding a
+// pointer to the window. A window closed while such a call waits must not leave it to run on the deleted
+// window, a use of freed memory that the sanitized build reports.
+TEST (EditorSession, ClosesRightAfterThePluginsWindowChangedSize)
+{
+    auto instance = hostsession::loadInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    auto editor = vekhost::openEditorWindow (*instance);
+    ASSERT_NE (editor, nullptr);
+    // Drawn, with every window event so far handed to the host: it has embedded the plug-in's window and
+    // watches its size.
+    pumpUntil (
+        [&]
+        {
+            vekhost::handleWindowEventsSentSoFar();
+            return editor->isShowing() && vekhost::hasDrawn (*editor);
+        },
+        10000);
+    ASSERT_TRUE (vekhost::hasDrawn (*editor));
+
+    const auto windows = x11display::mappedWindowsBelow ((unsigned long) editor->getWindowHandle());
+    ASSERT_TRUE (windows.has_value() && !windows->empty()) << "the plug-in's window is embedded";
+    for (const auto window : *windows)
+        x11display::nudgeWindowWidth (window);
+    vekhost::handleWindowEventsSentSoFar();
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
 namespace

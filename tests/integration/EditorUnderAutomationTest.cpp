@@ -208,7 +208,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    vekhost::EditorWindow editor;
     juce::AudioProcessorParameter* oscType = nullptr;
     juce::AudioProcessorParameter* filterType = nullptr;
     int otherWindows = 0;

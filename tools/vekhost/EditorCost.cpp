@@ -23,14 +23,14 @@ juce::uint32 deadlineAfter (int milliseconds)
 }
 
 // As a host opens a plug-in's window, then lets the message loop run once.
-std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
+EditorWindow openEditor (juce::AudioPluginInstance& instance)
 {
     auto editor = openEditorWindow (instance);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     return editor;
 }
 
-void closeEditor (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+void closeEditor (EditorWindow& editor)
 {
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
@@ -78,7 +78,7 @@ ThreadLoad measureRest (double seconds)
     return threadLoad (before, threadTimes(), (now() - started) / 1000.0);
 }
 
-using Editors = std::vector<std::unique_ptr<juce::AudioProcessorEditor>>;
+using Editors = std::vector<EditorWindow>;
 
 // Every instance's editor in a window of its own, side by side from the screen's top-left corner, as a
 // host shows the plug-ins of two tracks; true once each has drawn.

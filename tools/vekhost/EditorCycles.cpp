@@ -1,7 +1,6 @@
 #include "vekhost/EditorCycles.h"
 
 #include "vekhost/EditorSnapshot.h"
-#include "vekhost/HarnessX11.h"
 #include "x11display/X11Display.h"
 
 namespace vekhost
@@ -52,7 +51,6 @@ public:
             return "the collapse button changed nothing";
 
         // The plug-in's view is detached before the window goes, as a DAW closes an editor.
-        settle();
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         return {};
@@ -73,23 +71,6 @@ private:
         return false;
     }
 
-    // JUCE 7.0.5's hosting answers each move or resize of the plug-in's window with a call it posts and does
-    // not take back when the editor goes: the editor closes once its window holds still and every such call
-    // has been made.
-    void settle() const
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) options.stepTimeoutMs;
-        auto bounds = editor->getScreenBounds();
-        for (int stillRounds = 0; stillRounds < 3 && juce::Time::getMillisecondCounter() < deadline;)
-        {
-            handleWindowEventsSentSoFar();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-            const auto now = editor->getScreenBounds();
-            stillRounds = now == bounds ? stillRounds + 1 : 0;
-            bounds = now;
-        }
-    }
-
     juce::Point<int> at (juce::Point<int> onEditor) const { return editor->getScreenPosition() + onEditor; }
 
     bool covered (juce::Point<int> onEditor) const
@@ -105,7 +86,7 @@ private:
 
     juce::AudioPluginInstance& instance;
     const EditorCyclesOptions& options;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    EditorWindow editor;
 };
 } // namespace
 

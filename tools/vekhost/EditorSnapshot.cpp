@@ -1,5 +1,6 @@
 #include "vekhost/EditorSnapshot.h"
 
+#include "vekhost/HarnessX11.h"
 #include "x11display/X11Display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,6 +42,22 @@ bool expandEditor (juce::AudioProcessorEditor& editor, juce::uint32 deadline)
     return x11display::clickAt (target.x, target.y)
            && runUntil ([&] { return editor.getHeight() > collapsedHeight; }, deadline);
 }
+
+// Three rounds in a row without a move or a resize, each handling every window event the server has sent so
+// far and then delivering the calls JUCE posted for them.
+void waitUntilStill (const juce::AudioProcessorEditor& editor)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    auto bounds = editor.getScreenBounds();
+    for (int stillRounds = 0; stillRounds < 3 && juce::Time::getMillisecondCounter() < deadline;)
+    {
+        handleWindowEventsSentSoFar();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        const auto now = editor.getScreenBounds();
+        stillRounds = now == bounds ? stillRounds + 1 : 0;
+        bounds = now;
+    }
+}
 } // namespace
 
 bool runUntil (const std::function<bool()>& condition, juce::uint32 deadline, int stepMs)
@@ -66,10 +83,15 @@ bool hasDrawn (const juce::AudioProcessorEditor& editor)
     return !pixels.empty() && !isUniform (pixels);
 }
 
-std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance,
-                                                              juce::Point<int> topLeft)
+void EditorWindowCloser::operator() (juce::AudioProcessorEditor* editor) const
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    waitUntilStill (*editor);
+    delete editor;
+}
+
+EditorWindow openEditorWindow (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
+{
+    EditorWindow editor (instance.createEditorIfNeeded());
     if (editor == nullptr)
         return nullptr;
 

@@ -26,10 +26,20 @@ struct SnapshotOptions
     int timeoutMs = 10000;
 };
 
+// Closes a hosted editor's window as a careful DAW does. JUCE 7.0.5's hosting answers each move or resize
+// of the plug-in's window with a call it posts holding a raw pointer to the window, and does not take the
+// call back when the window goes: the window goes only once it has held still and every such call has been
+// made. Runs the message loop for a moment (bounded, should the window never hold still).
+struct EditorWindowCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const;
+};
+
+using EditorWindow = std::unique_ptr<juce::AudioProcessorEditor, EditorWindowCloser>;
+
 // Opens the plug-in's editor in a window of its own with its top-left corner at `topLeft` (by default
 // the screen's), as a DAW does. Null when the plug-in has no editor.
-std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance,
-                                                              juce::Point<int> topLeft = {});
+EditorWindow openEditorWindow (juce::AudioPluginInstance& instance, juce::Point<int> topLeft = {});
 
 // Runs the message loop in steps of `stepMs` until the condition holds; false at the deadline
 // (juce::Time::getMillisecondCounter).

@@ -269,6 +269,23 @@ bool exposeWindow (unsigned long window)
                             });
 }
 
+bool nudgeWindowWidth (unsigned long window)
+{
+    return onOwnConnection (false,
+                            [&] (Display* display)
+                            {
+                                XWindowAttributes attributes {};
+                                if (XGetWindowAttributes (display, (Window) window, &attributes) == 0)
+                                    return false;
+                                const auto width = (unsigned int) attributes.width;
+                                const auto height = (unsigned int) attributes.height;
+                                XResizeWindow (display, (Window) window, width + 1, height);
+                                XResizeWindow (display, (Window) window, width, height);
+                                XSync (display, False);
+                                return true;
+                            });
+}
+
 bool movePointerTo (int x, int y)
 {
     return onOwnConnection (false,

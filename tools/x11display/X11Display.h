@@ -51,6 +51,11 @@ std::optional<std::vector<unsigned long>> mappedWindowsBelow (unsigned long wind
 // covered it goes away. False when there is no display.
 bool exposeWindow (unsigned long window);
 
+// Makes `window` one pixel wider and then gives it its width back, as a program settling its window's size
+// does: every client watching the window's structure hears of both changes. Returns once the server has
+// made both. False when there is no display or no such window.
+bool nudgeWindowWidth (unsigned long window);
+
 // Sends `window` a left-button press and release at a point of its own, straight to it, as the X server
 // would deliver a click there, and waits until the server has passed both on. Unlike clickAt, neither
 // the pointer nor another window on the display takes part. False when there is no display.
